@@ -12,9 +12,10 @@ namespace {
 // One lock for the state of every event: WaitAny then sees all of its events at one
 // instant, and Set never has to take two locks. The sections it guards are a few
 // instructions long.
+// Never destroyed, so threads stopped by static destructors can still use events.
 std::mutex& EventsMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 }  // namespace

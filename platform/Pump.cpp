@@ -13,9 +13,10 @@ struct PumpHook {
     std::thread::id thread;
 };
 
+// Never destroyed: worker threads stopped by static destructors still ask for it.
 PumpHook& Hook() {
-    static PumpHook hook;
-    return hook;
+    static PumpHook* hook = new PumpHook;
+    return *hook;
 }
 
 // The installed function when the caller is its thread, else null.
