@@ -1,0 +1,62 @@
+#include "shared/StringTable.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Sorted by id.
+constexpr StringTableEntry kStringTable[] = {
+    // Status-bar panes.
+    {131, "横摇稳定", "Roll Stab"},
+    {133, "PPS", "PPS"},
+    {134, "UTC", "UTC"},
+    {135, "艏向", "Heading"},
+    {136, "水上10M", "Topside 10M"},
+    {137, "水上100M", "Topside 100M"},
+    {138, "水下网络", "Subsea Net"},
+    {139, "水下10M", "Subsea 10M"},
+    {140, "水下100M", "Subsea 100M"},
+    {141, "浅水", "Shallow"},
+    {142, "姿态", "Attitude"},
+    {143, "姿态状态位", "Att Status"},
+    {144, "GPS", "GPS"},
+    {145, "GPS未定位", "GPS No Fix"},
+    {146, "GPS单点解", "GPS Single"},
+    {147, "GPS差分解", "GPS DGPS"},
+    {148, "GPS浮点解", "GPS Float"},
+    {149, "GPS固定解", "GPS Fixed"},
+    {150, "声速仪", "SVS"},
+    {151, "水上网络", "Topside Net"},
+    {152, "声纳数据", "Sonar Data"},
+    {153, "声纳数据无效", "Sonar Data Invalid"},
+    {154, "声纳数据无效", "Sonar Data Invalid"},
+    {179, "水体", "Water Column"},
+    {180, "数据处理超时", "Processing Timeout"},
+    {181, "型号错误", "Model Error"},
+};
+
+constexpr bool IsSortedById() {
+    for (std::size_t i = 1; i < std::size(kStringTable); ++i)
+        if (kStringTable[i - 1].id >= kStringTable[i].id) return false;
+    return true;
+}
+static_assert(IsSortedById(), "string table ids must be unique and ascending");
+
+std::atomic<bool> g_stringTableEnglish{false};
+
+}  // namespace
+
+void SetStringTableEnglish(bool english) { g_stringTableEnglish.store(english); }
+
+bool StringTableIsEnglish() { return g_stringTableEnglish.load(); }
+
+std::string_view LoadStringText(uint32_t id) { return LoadStringText(id, StringTableIsEnglish()); }
+
+std::string_view LoadStringText(uint32_t id, bool english) {
+    const auto* end = std::end(kStringTable);
+    const auto* it = std::lower_bound(std::begin(kStringTable), end, id,
+                                      [](const StringTableEntry& e, uint32_t key) { return e.id < key; });
+    if (it == end || it->id != id) return {};
+    return english ? it->english : it->chinese;
+}
