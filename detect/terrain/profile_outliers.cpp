@@ -1,0 +1,317 @@
+// Outlier removal along an across-track depth profile: tracking walk, median
+// test, straight-line fit test, across-track order (slope) check and the deep
+// outlier test.
+
+#include <algorithm>
+#include <cmath>
+
+#include "detect/terrain/line_fit.h"
+#include "detect/terrain/terrain_functions.h"
+#include "platform/FloatConv.h"
+
+namespace sondrek {
+
+namespace {
+
+// Relative step below which consecutive valid beams form a smooth run.
+constexpr float kSmoothStep = 0.15f;
+// Tolerance of the tracking walk back from the end of the smooth run.
+constexpr float kBackwardTolerance = 0.3f;
+
+// Median of count (> 0) values; the mean of the two middle ones for an even
+// count. Reorders the values.
+float median_of(float values[], int count)
+{
+    std::sort(values, values + count);
+    const int mid = count / 2;
+    if (count % 2 == 1)
+        return values[mid];
+    return (values[mid - 1] + values[mid]) / 2.0f;
+}
+
+// The valid depths among beams [first, last] into out; returns how many.
+int valid_depths_in(const float depth[], int first, int last, float out[])
+{
+    int count = 0;
+    for (int i = first; i <= last; ++i)
+        if (is_valid_depth(depth[i]))
+            out[count++] = depth[i];
+    return count;
+}
+
+// Walks from beam `start` (exclusive) in direction `step` to the profile end,
+// keeping valid beams within `tolerance` of the running reference and clearing
+// the others.
+void track_from(TOA_ccccc& toa, int length, int start, int step, float tolerance)
+{
+    float ref = toa.depth[start];
+    for (int i = start + step; i >= 0 && i < length; i += step) {
+        const float d = toa.depth[i];
+        if (!is_valid_depth(d))
+            continue;
+        if (std::fabs((d - ref) / ref) <= tolerance)
+            ref = 0.7f * ref + 0.3f * d;
+        else
+            clear_beam(toa, i);
+    }
+}
+
+// The six valid neighbours of valid point p (positions among n >= 7 valid
+// points): three on each side, or the six nearest on one side at the ends.
+void fit_neighbours(int p, int n, int out[6])
+{
+    const int start = std::clamp(p - 3, 0, n - 7);
+    int count = 0;
+    for (int q = start; q < start + 7; ++q)
+        if (q != p)
+            out[count++] = q;
+}
+
+// Whether profile index `index` (of `length`) lies in the outer beams, where
+// neighbours much shallower in samples count against a point.
+bool is_outer_beam(int index, int length)
+{
+    const int number = index + 1;
+    return number < 100 || number > length - 100;
+}
+
+void remove_abnormal_core(TOA_ccccc& toa, int length, const float tan_theta[],
+                          const abnormal_setting& setting, bool removed[])
+{
+    bool valid_before[kBeamCount];
+    for (int i = 0; i < length; ++i)
+        valid_before[i] = is_valid_depth(toa.depth[i]);
+
+    if (setting.tracking)
+        remove_abnormal_tracking(toa, length, setting.tolerance);
+    remove_abnormal_median(toa, length);
+
+    float x[kBeamCount];
+    for (int i = 0; i < length; ++i)
+        x[i] = -(tan_theta[i] * toa.depth[i]);
+    bool reported[kBeamCount];
+    remove_abnormal_polyfit(x, toa.depth, toa.sample_num, length, setting.slope_first,
+                            setting.ratio, reported);
+    for (int i = 0; i < length; ++i)
+        if (reported[i])
+            clear_beam(toa, i);
+
+    for (int i = 0; i < length; ++i)
+        removed[i] = valid_before[i] && !is_valid_depth(toa.depth[i]);
+}
+
+}  // namespace
+
+int remove_zeros_compress_data(const float depth[], int length, int positions[])
+{
+    int count = 0;
+    for (int i = 0; i < length; ++i)
+        if (is_valid_depth(depth[i]))
+            positions[count++] = i;
+    return count;
+}
+
+int multibeam_remove_slope(const float x[], float depth[], int length)
+{
+    int pos[kBeamCount];
+    const int n = remove_zeros_compress_data(depth, length, pos);
+    if (n < 20)
+        return 0;
+    const int half = length / 2;
+    // Both directions judge the points as listed on entry: a point removed by
+    // one comparison still serves as a neighbour in the others.
+    bool remove[kBeamCount] = {};
+    for (int p = 0; p + 5 < n; ++p) {
+        const float xp = x[pos[p]];
+        const bool port = pos[p] < half;
+        int holds = 0;
+        for (int q = p + 1; q <= p + 5; ++q)
+            holds += port ? xp > 0.9f * x[pos[q]] : xp > 1.1f * x[pos[q]];
+        if (holds >= 4)
+            remove[p] = true;
+    }
+    for (int p = 5; p < n; ++p) {
+        const float xp = x[pos[p]];
+        const bool port = pos[p] < half;
+        int holds = 0;
+        for (int q = p - 5; q < p; ++q)
+            holds += port ? xp < 1.1f * x[pos[q]] : xp < 0.9f * x[pos[q]];
+        if (holds >= 4)
+            remove[p] = true;
+    }
+    int removed = 0;
+    for (int p = 0; p < n; ++p) {
+        if (remove[p]) {
+            depth[pos[p]] = 0.0f;
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int remove_abnormal_polyfit(const float x[], const float depth[], const float sample_num[],
+                            int length, bool slope_first, float ratio, bool reported[])
+{
+    std::fill(reported, reported + length, false);
+    float d[kBeamCount];
+    std::copy(depth, depth + length, d);
+    if (slope_first) {
+        // Each pass lists the points left by the one before. Points out of the
+        // across-track order are reported so that the caller clears them.
+        multibeam_remove_slope(x, d, length);
+        multibeam_remove_slope(x, d, length);
+        for (int i = 0; i < length; ++i)
+            reported[i] = is_valid_depth(depth[i]) && !is_valid_depth(d[i]);
+    }
+
+    int pos[kBeamCount];
+    const int n = remove_zeros_compress_data(d, length, pos);
+    if (n >= 20) {
+        for (int p = 0; p < n; ++p) {
+            int nb[6];
+            fit_neighbours(p, n, nb);
+            float nx[6];
+            float nd[6];
+            for (int i = 0; i < 6; ++i) {
+                nx[i] = x[pos[nb[i]]];
+                nd[i] = d[pos[nb[i]]];
+            }
+            const line_fit_result line = fit_line(nx, nd);
+            double largest_residual = 0.0;
+            for (int i = 0; i < 6; ++i)
+                largest_residual = std::max(largest_residual, std::fabs(nd[i] - line.at(nx[i])));
+            const int beam = pos[p];
+            const double e = line.at(x[beam]);
+            const double deviation = std::fabs(e - d[beam]);
+
+            int shallower = 0;
+            if (is_outer_beam(beam, length)) {
+                const double s = sample_num[beam];
+                const double margin = platform::RoundHalfAway(0.2 * platform::RoundHalfAway(s));
+                for (int i = 0; i < 6; ++i)
+                    if (s - sample_num[pos[nb[i]]] > margin)
+                        ++shallower;
+            }
+            const double limit = e > -2.0 ? 0.4 : (slope_first ? ratio : 0.2);
+            if (deviation > 4.0 * largest_residual || deviation / std::fabs(e) > limit ||
+                shallower > 3)
+                reported[beam] = true;
+        }
+    }
+    return static_cast<int>(std::count(reported, reported + length, true));
+}
+
+void remove_abnormal_tracking(TOA_ccccc& toa, int length, float tolerance)
+{
+    // The longest run of valid beams whose relative step from the previous
+    // valid beam is in (0, 0.15); of equally long runs the first is taken.
+    int run = 0;
+    int longest = 0;
+    int end = -1;
+    float previous = toa.depth[0];
+    for (int i = 0; i < length; ++i) {
+        const float d = toa.depth[i];
+        if (!is_valid_depth(d))
+            continue;
+        const float step = std::fabs((d - previous) / d);
+        previous = d;
+        if (step > 0.0f && step < kSmoothStep) {
+            ++run;
+            if (run > longest) {
+                longest = run;
+                end = i;
+            }
+        } else {
+            run = 0;
+        }
+    }
+    if (longest < 3)
+        return;
+    track_from(toa, length, end, +1, tolerance);
+    track_from(toa, length, end, -1, kBackwardTolerance);
+}
+
+void remove_abnormal_median(TOA_ccccc& toa, int length)
+{
+    // Every beam is judged against the profile as it was before the test, so
+    // the result does not depend on the order of the beams.
+    bool clear[kBeamCount] = {};
+    const float* depth = toa.depth;
+    for (int b = 10; b <= length - 11; ++b) {
+        const float d = depth[b];
+        if (!is_valid_depth(d))
+            continue;
+        float left[10];
+        float right[10];
+        const int nl = valid_depths_in(depth, b - 10, b - 1, left);
+        const int nr = valid_depths_in(depth, b + 1, b + 10, right);
+        if (nl == 0 || nr == 0)
+            continue;
+        const float m1 = median_of(left, nl);
+        const float m2 = median_of(right, nr);
+        int close = 0;
+        for (int n = b - 10; n <= b + 10; ++n)
+            if (n != b && std::fabs(d - depth[n]) < 0.05f * std::fabs(d))
+                ++close;
+        const bool keep = close > 5 || std::fabs((d - m1) / m1) <= 0.3f ||
+                          std::fabs((d - m2) / m2) <= 0.3f;
+        if (!keep)
+            clear[b] = true;
+    }
+    for (int b = 0; b < length; ++b)
+        if (clear[b])
+            clear_beam(toa, b);
+}
+
+void TOA_ccccc_remove_abnormal(TOA_ccccc& toa, const float tan_theta[kBeamCount],
+                               const abnormal_setting& setting)
+{
+    bool removed[kBeamCount];
+    remove_abnormal_core(toa, kBeamCount, tan_theta, setting, removed);
+}
+
+int TOA_ccccc_remove_abnormal(TOA_ccccc& toa, int length, const float tan_theta[],
+                              const abnormal_setting& setting, int removed[])
+{
+    bool flags[kBeamCount];
+    remove_abnormal_core(toa, length, tan_theta, setting, flags);
+    int count = 0;
+    for (int i = 0; i < length; ++i)
+        if (flags[i])
+            removed[count++] = i;
+    return count;
+}
+
+void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
+{
+    float x[kBeamCount];
+    float depth[kBeamCount];
+    float widest = 0.0f;
+    for (int i = 0; i < kBeamCount; ++i) {
+        depth[i] = std::fabs(toa.depth[i]);
+        x[i] = toa.depth[i] * tan_theta[i];
+        widest = std::max(widest, std::fabs(x[i]));
+    }
+    const float reach = 0.2f * widest;
+    // Every beam is judged against the profile as it came in; clearing one
+    // does not change the neighbourhood of the others.
+    bool clear[kBeamCount] = {};
+    for (int j = 0; j < kBeamCount; ++j) {
+        int near = 0;
+        int shallower = 0;
+        for (int n = 0; n < kBeamCount; ++n) {
+            if (std::fabs(x[j] - x[n]) < reach && std::fabs(x[n]) > 0.0f) {
+                ++near;
+                if (depth[j] > 1.1f * depth[n])
+                    ++shallower;
+            }
+        }
+        if (near > 8 && static_cast<float>(near - shallower) / static_cast<float>(near) < 0.3f)
+            clear[j] = true;
+    }
+    for (int j = 0; j < kBeamCount; ++j)
+        if (clear[j])
+            clear_beam(toa, j);
+}
+
+}  // namespace sondrek
