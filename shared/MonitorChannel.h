@@ -76,7 +76,7 @@ public:
     void Close() { m_socket.Close(); }
 
     // Sends `utf8Text` converted to GBK as one datagram (no terminating zero)
-    // to the report port. False when closed, unconvertible or not sent.
+    // to the report port. False when closed or not sent.
     bool SendReport(std::string_view utf8Text);
 
     // Handles at most one waiting datagram without waiting. A datagram from
