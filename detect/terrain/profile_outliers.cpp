@@ -17,6 +17,10 @@ namespace {
 constexpr float kSmoothStep = 0.15f;
 // Tolerance of the tracking walk back from the end of the smooth run.
 constexpr float kBackwardTolerance = 0.3f;
+// Relative depth resolution of the single-precision profiles. Residuals below
+// it are rounding, not scatter: a point on a smooth line must not be reported
+// because its neighbours happen to round even closer to the line.
+constexpr double kDepthResolution = 1e-5;
 
 // Median of count (> 0) values; the mean of the two middle ones for an even
 // count. Reorders the values.
@@ -193,7 +197,8 @@ int remove_abnormal_polyfit(const float x[], const float depth[], const float sa
                         ++shallower;
             }
             const double limit = e > -2.0 ? 0.4 : (slope_first ? ratio : 0.2);
-            if (deviation > 4.0 * largest_residual || deviation / std::fabs(e) > limit ||
+            const double scatter = std::max(largest_residual, kDepthResolution * std::fabs(e));
+            if (deviation > 4.0 * scatter || deviation / std::fabs(e) > limit ||
                 shallower > 3)
                 reported[beam] = true;
         }
