@@ -107,6 +107,11 @@ void TOA_ccccc_remove_abnormal(TOA_ccccc& toa, const float tan_theta[kBeamCount]
 int TOA_ccccc_remove_abnormal(TOA_ccccc& toa, int length, const float tan_theta[],
                               const abnormal_setting& setting, int removed[]);
 
+// With fine beam spacing (spacing > 1), every spacing-th beam forms a profile of
+// its own; each is checked by the sub-profile form of TOA_ccccc_remove_abnormal
+// and what it removes is cleared in the full profile.
+void check_interleaved_profiles(TOA_ccccc& set1, const float tan_theta[kBeamCount], int spacing);
+
 // Terrain flag per beam from the local seabed slope of the set-2 profile
 // (depth and horizontal) against each beam's angle: 2 within 20 degrees, 1
 // within 30, else 0. All 0 with fewer than 20 valid depths.

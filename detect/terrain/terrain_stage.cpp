@@ -71,31 +71,6 @@ void build_reference_profile(const TOA_ccccc& set2, const terrain_geometry& geom
     samples_from_depths(reference, geometry);
 }
 
-// With fine beam spacing, every spacing-th beam forms a profile of its own; each
-// is checked separately and what it rejects is cleared in the full profile.
-void check_interleaved_profiles(TOA_ccccc& set1, const terrain_geometry& geometry, int spacing)
-{
-    const int length = kBeamCount / spacing;
-    for (int k = 0; k < spacing; ++k) {
-        TOA_ccccc sub;
-        float tan_theta[kBeamCount];
-        for (int j = 0; j < length; ++j) {
-            const int beam = k + j * spacing;
-            sub.sample_num[j] = set1.sample_num[beam];
-            sub.snr[j] = set1.snr[beam];
-            sub.max[j] = set1.max[beam];
-            sub.depth[j] = set1.depth[beam];
-            sub.horizontal[j] = set1.horizontal[beam];
-            tan_theta[j] = geometry.tan_theta[beam];
-        }
-        int removed[kBeamCount];
-        const int count = TOA_ccccc_remove_abnormal(sub, length, tan_theta, kAbnormalSubProfile,
-                                                    removed);
-        for (int r = 0; r < count; ++r)
-            clear_beam(set1, k + removed[r] * spacing);
-    }
-}
-
 }  // namespace
 
 void compute_terrain_geometry(const float beam_angle[kBeamCount], float c, float fs,
@@ -212,6 +187,29 @@ void remove_weak_beams(TOA_ccccc& toa, float factor)
     }
 }
 
+void check_interleaved_profiles(TOA_ccccc& set1, const float tan_theta[kBeamCount], int spacing)
+{
+    const int length = kBeamCount / spacing;
+    for (int k = 0; k < spacing; ++k) {
+        TOA_ccccc sub;
+        float sub_tan[kBeamCount];
+        for (int j = 0; j < length; ++j) {
+            const int beam = k + j * spacing;
+            sub.sample_num[j] = set1.sample_num[beam];
+            sub.snr[j] = set1.snr[beam];
+            sub.max[j] = set1.max[beam];
+            sub.depth[j] = set1.depth[beam];
+            sub.horizontal[j] = set1.horizontal[beam];
+            sub_tan[j] = tan_theta[beam];
+        }
+        int removed[kBeamCount];
+        const int count = TOA_ccccc_remove_abnormal(sub, length, sub_tan, kAbnormalSubProfile,
+                                                    removed);
+        for (int r = 0; r < count; ++r)
+            clear_beam(set1, k + removed[r] * spacing);
+    }
+}
+
 void reselect_set3_and_clear_edges(TOA_ccccc& set3, const detect_debug_block& set3_debug,
                                    const terrain_geometry& geometry)
 {
@@ -324,7 +322,7 @@ float multibeam_detection_terrain_base_beam(const float beam_angle[kBeamCount],
 
     TOA_ccccc_remove_abnormal(a, geometry.tan_theta, kAbnormalTrack01Fit01);
     if (spacing > 1)
-        check_interleaved_profiles(a, geometry, spacing);
+        check_interleaved_profiles(a, geometry.tan_theta, spacing);
     TOA_ccccc_remove_abnormal(b, geometry.tan_theta, kAbnormalPlain);
     TOA_ccccc_remove_abnormal(c3, geometry.tan_theta, kAbnormalTrack03Fit02);
 
