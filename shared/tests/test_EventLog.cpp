@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,7 +53,18 @@ protected:
     fs::path dir_;
 };
 
-const std::regex kLine(R"(\[\d{8}_\d{6}\] INFO:(.*))");
+// The text of a line "[%Y%m%d_%H%M%S] INFO:<text>"; false when the line has
+// another form.
+bool LineText(const std::string& line, std::string& text) {
+    const std::string prefix = "[00000000_000000] INFO:";
+    if (line.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const bool digit = prefix[i] == '0';
+        if (digit ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != prefix[i]) return false;
+    }
+    text = line.substr(prefix.size());
+    return true;
+}
 
 TEST_F(EventLogTest, LinesAreStampedAndAppended) {
     const fs::path path = dir_ / "Tamsen.vpj";
@@ -69,11 +80,11 @@ TEST_F(EventLogTest, LinesAreStampedAndAppended) {
     const auto lines = Lines(ReadFile(path));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "earlier");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, kLine)) << lines[1];
-    EXPECT_EQ(m[1], "RUN!");
-    ASSERT_TRUE(std::regex_match(lines[2], m, kLine)) << lines[2];
-    EXPECT_EQ(m[1], "Sonar Data Net Abnormal");
+    std::string text;
+    ASSERT_TRUE(LineText(lines[1], text)) << lines[1];
+    EXPECT_EQ(text, "RUN!");
+    ASSERT_TRUE(LineText(lines[2], text)) << lines[2];
+    EXPECT_EQ(text, "Sonar Data Net Abnormal");
     log.Close();
 }
 
@@ -152,15 +163,19 @@ TEST_F(EventLogTest, EightThreadsWritingAtOnceGiveIntactLines) {
     const auto lines = Lines(ReadFile(path));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
     std::vector<int> next(kThreads, 0);
-    const std::regex body(R"(t(\d) n(\d+) (x+))");
     for (const auto& line : lines) {
-        std::smatch m, b;
-        ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
-        const std::string text = m[1];
-        ASSERT_TRUE(std::regex_match(text, b, body)) << text;
-        EXPECT_EQ(b[3].length(), 200);
-        const int t = std::stoi(b[1]);
-        EXPECT_EQ(std::stoi(b[2]), next[t]++) << "lines of one thread stay in order";
+        std::string text;
+        ASSERT_TRUE(LineText(line, text)) << line;
+        // "t<thread> n<index> <200 x>"
+        int t = -1, n = -1;
+        char sep = 0;
+        std::istringstream in(text);
+        ASSERT_TRUE(in.get() == 't' && (in >> t) && in.get() == ' ' && in.get() == 'n' && (in >> n) &&
+                    in.get(sep) && sep == ' ')
+            << text;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << text;
+        EXPECT_EQ(text.substr(text.size() - 201), " " + payload) << text;
+        EXPECT_EQ(n, next[t]++) << "lines of one thread stay in order";
     }
 }
 
