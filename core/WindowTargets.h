@@ -1,0 +1,23 @@
+// The windows that the acquisition core posts messages to, as targets of the
+// window-message layer (platform/WindowMessage.h), and the numbers of the
+// messages posted to them. Each window registers its handler under its id when
+// it is created; a post to a window that does not exist is dropped.
+#pragma once
+
+#include "platform/WindowMessage.h"
+
+enum WindowTarget : platform::WindowTargetId {
+    kMainWnd = 1,      // the main frame (g_hMainWnd)
+    kViewWnd = 2,      // the main view, also the main frame's active view (g_hViewWnd)
+    kWorkParaWnd = 3,  // the work-parameter panel (g_hWorkParaWnd)
+    kReplayWnd = 4,    // the replay control bar (g_hReplayWnd)
+};
+
+// Re-initialise from the work parameters (panel, view); both parameters 0.
+inline constexpr unsigned WM_PARAMS_RELOADED = 0x46A;
+// The work mode was applied (view); both parameters 0.
+inline constexpr unsigned WM_WORKMODE_CHANGED = 0x4CF;
+// Set the range scroll bar from the current range level (view); both parameters 0.
+inline constexpr unsigned WM_RANGE_SCROLL_UPDATE = 0x4D2;
+// The model limits changed (panel); both parameters 0.
+inline constexpr unsigned WM_MODEL_LIMITS_CHANGED = 0x4D4;
