@@ -1,0 +1,34 @@
+#include "core/DeviceLinks.h"
+
+std::atomic<bool> g_bSonarLinkUp{false};
+std::atomic<bool> g_bAuxLinkUp{false};
+std::atomic<bool> g_bCmdLinkUp{false};
+std::atomic<bool> g_bSimSonarLinkUp{false};
+std::atomic<bool> g_bSimAuxLinkUp{false};
+std::atomic<bool> g_bSimCmdLinkUp{false};
+
+SonarConnection g_sockConn_SONAR{g_bSonarLinkUp};
+SonarConnection g_sockConn_AUX{g_bAuxLinkUp};
+SonarConnection g_sockConn_CONTROL{g_bCmdLinkUp};
+SonarConnection g_sockSimConn_SONAR{g_bSimSonarLinkUp};
+SonarConnection g_sockSimConn_AUX{g_bSimAuxLinkUp};
+SonarConnection g_sockSimConn_CONTROL{g_bSimCmdLinkUp};
+
+void SonarConnection::Install(platform::Socket s) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::swap(m_socket, s);
+    }
+    // `s` now holds the previous socket.
+    if (s.IsValid()) s.ShutdownAndClose();
+}
+
+void SonarConnection::Close() {
+    m_linkUp.store(false);
+    platform::Socket old;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::swap(m_socket, old);
+    }
+    if (old.IsValid()) old.ShutdownAndClose();
+}

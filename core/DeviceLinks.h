@@ -1,0 +1,79 @@
+// The device connections: the sonar data, auxiliary-unit and sonar command
+// links that the device server installs, and their twins on the simulation
+// server.
+//
+// Each connection is one socket under its own lock and a one-byte link-up flag
+// that is read and written without the lock. Every read, send, swap and close
+// of the socket happens under the lock, so a receive thread's read never
+// interleaves with the server replacing the socket. Closing follows one rule:
+// clear the link-up flag, take the socket out under the lock (leaving the
+// invalid handle), then shut it down and close it outside the lock.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <utility>
+
+#include "platform/Socket.h"
+
+class SonarConnection {
+public:
+    explicit SonarConnection(std::atomic<bool>& linkUp) : m_linkUp(linkUp) {}
+    SonarConnection(const SonarConnection&) = delete;
+    SonarConnection& operator=(const SonarConnection&) = delete;
+
+    // The connection's link-up flag (the g_b...LinkUp global).
+    std::atomic<bool>& LinkUp() { return m_linkUp; }
+
+    // One read of at most `cap` bytes under the lock. NotSocket while no socket
+    // is installed.
+    platform::IoResult Recv(void* buf, std::size_t cap) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return platform::Recv(m_socket, buf, cap);
+    }
+
+    // Runs f(const platform::Socket&) under the lock and returns its result;
+    // for sends and option changes. f must not take this lock again.
+    template <typename F>
+    decltype(auto) WithSocket(F&& f) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::forward<F>(f)(static_cast<const platform::Socket&>(m_socket));
+    }
+
+    // Makes `s` the connection's socket. The previous socket is shut down and
+    // closed once the lock is released. The link-up flag is not touched.
+    void Install(platform::Socket s);
+
+    // Clears the link-up flag, takes the socket out under the lock, then shuts
+    // it down and closes it. Nothing happens to the socket when none is installed.
+    void Close();
+
+    bool IsInstalled() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_socket.IsValid();
+    }
+
+private:
+    std::mutex m_lock;
+    platform::Socket m_socket;
+    std::atomic<bool>& m_linkUp;
+};
+
+// Link-up flags: set when a connection is installed and on every successful
+// read, cleared on connection loss and when the connection is closed.
+extern std::atomic<bool> g_bSonarLinkUp;
+extern std::atomic<bool> g_bAuxLinkUp;
+extern std::atomic<bool> g_bCmdLinkUp;
+extern std::atomic<bool> g_bSimSonarLinkUp;
+extern std::atomic<bool> g_bSimAuxLinkUp;
+extern std::atomic<bool> g_bSimCmdLinkUp;
+
+// Device server connections.
+extern SonarConnection g_sockConn_SONAR;    // sonar data
+extern SonarConnection g_sockConn_AUX;      // auxiliary unit
+extern SonarConnection g_sockConn_CONTROL;  // sonar command
+// Simulation server connections.
+extern SonarConnection g_sockSimConn_SONAR;
+extern SonarConnection g_sockSimConn_AUX;
+extern SonarConnection g_sockSimConn_CONTROL;
