@@ -5,7 +5,7 @@
 // 1. Each sample becomes its magnitude: a sample with the top bit set is
 //    complemented and one is added (the two's-complement absolute value).
 // 2. Two fixed convolutions, each giving as many samples as the line (the
-//    centred part of the full convolution):
+//    centred part of the full convolution of the line mirrored at its ends):
 //    - 864 taps, 16-bit Q15: a Blackman-windowed sinc low-pass at 60 kHz, a
 //      sharp band limit just above the highest interference band;
 //    - 33 taps, 8-bit: a Hann-windowed sinc low-pass at 80 kHz that smooths
@@ -91,9 +91,11 @@ const Coefficients& TheCoefficients() {
 }
 
 // The work tables: the line as floats, a second line for the convolutions and
-// the smoothing passes, and the half spectrum of the real transform.
+// the smoothing passes, the mirrored line a convolution reads, and the half
+// spectrum of the real transform.
 alignas(64) float g_signal[kPreFilterCapacity];
 alignas(64) float g_scratch[kPreFilterCapacity];
+alignas(64) float g_extended[kPreFilterCapacity + kBandLimitTaps - 1];
 alignas(64) fftwf_complex g_spectrum[kPreFilterCapacity / 2 + 1];
 
 // Transform plans for the current line length, made when the length first
@@ -123,16 +125,31 @@ void TakeMagnitudes(const std::uint32_t* x, std::uint32_t n, float* out) {
     }
 }
 
-// out[i] = sum over j of taps[j] x in[i + centre - j] / gain, zero outside the line.
+// Index t of a line of n samples mirrored at both ends (..., x1, x0 | x0, x1,
+// ..., x(n-1) | x(n-1), x(n-2), ...), so a level that runs up to an end stays
+// level through the filters.
+std::int64_t Mirrored(std::int64_t t, std::int64_t n) {
+    const std::int64_t period = 2 * n;
+    std::int64_t r = t % period;
+    if (r < 0) r += period;
+    return r < n ? r : period - 1 - r;
+}
+
+// out[i] = sum over j of taps[j] x in[i + Taps/2 - j] / gain: the centred n
+// samples of the full convolution of the mirrored line.
 template <typename Tap, std::size_t Taps>
 void ConvolveSame(const float* in, std::uint32_t n, const std::array<Tap, Taps>& taps, float gain, float* out) {
     constexpr std::int64_t centre = static_cast<std::int64_t>(Taps / 2);
+    constexpr std::int64_t lead = static_cast<std::int64_t>(Taps) - 1 - centre;
     const std::int64_t len = n;
+    // g_extended[p] holds the mirrored line at index p - lead.
+    for (std::int64_t p = 0; p < len + static_cast<std::int64_t>(Taps) - 1; ++p) {
+        g_extended[p] = in[Mirrored(p - lead, len)];
+    }
     for (std::int64_t i = 0; i < len; ++i) {
-        const std::int64_t jFirst = std::max<std::int64_t>(0, i + centre - len + 1);
-        const std::int64_t jLast = std::min<std::int64_t>(static_cast<std::int64_t>(Taps) - 1, i + centre);
+        const float* window = g_extended + i + static_cast<std::int64_t>(Taps) - 1;
         float acc = 0.0f;
-        for (std::int64_t j = jFirst; j <= jLast; ++j) acc += static_cast<float>(taps[j]) * in[i + centre - j];
+        for (std::size_t j = 0; j < Taps; ++j) acc += static_cast<float>(taps[j]) * window[-static_cast<std::int64_t>(j)];
         out[i] = acc / gain;
     }
 }
@@ -213,6 +230,7 @@ void RunPreFilter(std::uint32_t* x, std::uint32_t n, std::uint64_t* stamps) {
 void ResetPreFilter() {
     std::fill(std::begin(g_signal), std::end(g_signal), 0.0f);
     std::fill(std::begin(g_scratch), std::end(g_scratch), 0.0f);
+    std::fill(std::begin(g_extended), std::end(g_extended), 0.0f);
     for (auto& bin : g_spectrum) {
         bin[0] = 0.0f;
         bin[1] = 0.0f;

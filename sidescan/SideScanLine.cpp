@@ -46,6 +46,8 @@ float LevelCurve(float q) {
            0.010215306f;
 }
 
+bool IsUsableGain(float g) { return std::isfinite(g) && g > 0.0f; }
+
 std::uint32_t MeanOf32(std::uint64_t sum) { return RoundToU32(static_cast<float>(sum) / 32.0f); }
 
 // Moves the value at index `at` of an otherwise ascending window to its place.
@@ -305,12 +307,15 @@ extern "C" void sss_display_repro_m(std::uint32_t* x, std::uint32_t n, std::uint
     const std::uint32_t peak = DecimateByMaximum(x, n, f, m, blanking, g_decimated);
 
     stamps[6] = ReadPerfCounter();
-    float gain = EstimateLineGain(g_decimated, m, blanking, peak);
-    if (restart == 0) gain = 0.95f * state[0] + 0.05f * gain;
-    std::uint32_t scaledPeak = peak;
     // A line without a usable level distribution (all zero, flat) gives a
-    // gain of infinity or below zero: it is neither applied nor kept.
-    if (std::isfinite(gain) && gain > 0.0f) {
+    // gain of infinity or below zero: that estimate is neither applied nor
+    // kept. Without restart the smoothed gain of the previous pings then
+    // stays as it was; on a restart there is no gain for this ping.
+    const float estimate = EstimateLineGain(g_decimated, m, blanking, peak);
+    float gain = estimate;
+    if (restart == 0) gain = IsUsableGain(estimate) ? 0.95f * state[0] + 0.05f * estimate : state[0];
+    std::uint32_t scaledPeak = peak;
+    if (IsUsableGain(gain)) {
         state[0] = gain;
         for (std::uint32_t k = 0; k + 1 < m; ++k) g_decimated[k] = SaturateScaled(AsFloat(g_decimated[k]) * gain);
         scaledPeak = SaturateScaled(AsFloat(peak) * gain);
