@@ -1,0 +1,3 @@
+#include "core/MainLog.h"
+
+CEventLog g_mainLog;
