@@ -7,15 +7,8 @@ CStatusBoard g_statusBoard;
 
 // ---- CStatusItem ----
 
-void CStatusItem::Init(int32_t state, int32_t alarmLevel) {
-    {
-        std::lock_guard<std::mutex> guard(m_stateLock);
-        m_state = state;
-        m_remembered = state;
-        m_changed = true;
-    }
-    SetAlarmLevel(alarmLevel);
-}
+CStatusItem::CStatusItem(int32_t state, int32_t alarmLevel)
+    : m_state(state), m_remembered(state), m_alarmLevel(alarmLevel) {}
 
 void CStatusItem::SetState(int32_t v) {
     std::lock_guard<std::mutex> guard(m_stateLock);
@@ -71,39 +64,11 @@ bool CStatusItem::IsTimedOut() {
     const int64_t now = platform::CurrentClock().NowNs();
     std::lock_guard<std::mutex> guard(m_watchdogLock);
     if (!m_watchdogStarted) return true;
-    m_elapsed = static_cast<double>(now - m_startNs) / 1e9;
-    return m_elapsed >= m_limit;
+    const double elapsed = static_cast<double>(now - m_startNs) / 1e9;
+    return elapsed >= kWatchdogLimitS;
 }
 
 // ---- CStatusBoard ----
-
-CStatusBoard::CStatusBoard() {
-    struct Initial {
-        int32_t state;
-        int32_t level;
-    };
-    static constexpr Initial kInitial[SE_COUNT] = {
-        {3, 0},   // SE_ROLL_STAB
-        {3, 0},   // SE_NDF_SAVE
-        {3, 0},   // SE_WATER_COLUMN_SAVE
-        {3, 0},   // SE_IMAGE_SAVE
-        {1, 0},   // SE_DEPTH
-        {4, 0},   // SE_SVS
-        {4, 0},   // SE_PPS
-        {4, 0},   // SE_UTC
-        {4, 0},   // SE_HEADING
-        {4, 0},   // SE_ATT
-        {4, 4},   // SE_GNSS
-        {4, 0},   // SE_SONAR_DATA
-        {18, 0},  // SE_NET_CARD
-        {1, 0},   // SE_SONAR_NET
-        {1, 0},   // SE_AUX_NET
-        {1, 0},   // SE_CMD_NET
-        {1, 0},   // SE_EXT_CALL_NET
-        {1, 0},   // SE_SIM_CMD_NET
-    };
-    for (int i = 0; i < SE_COUNT; ++i) m_items[i].Init(kInitial[i].state, kInitial[i].level);
-}
 
 bool CStatusBoard::ReportState(StatusEntry e, int32_t code) {
     if (!m_items[e].SetStateAndConsume(code)) return false;

@@ -63,12 +63,11 @@ enum StatusIcon : int {
 
 class CStatusItem {
 public:
-    CStatusItem() = default;
+    // Initial code and alarm level; the initial code is left pending as a
+    // change, so the first reporting setter of the entry reports it.
+    CStatusItem(int32_t state, int32_t alarmLevel);
     CStatusItem(const CStatusItem&) = delete;
     CStatusItem& operator=(const CStatusItem&) = delete;
-
-    // Initial code and alarm level; the change stays pending.
-    void Init(int32_t state, int32_t alarmLevel);
 
     // Silent write: stores v and, when it differs from the remembered value,
     // marks the change pending. Neither consumes the change nor touches the board.
@@ -86,29 +85,29 @@ public:
 
     // Restarts the watchdog from now (the process clock, platform/Clock.h).
     void ResetWatchdog();
-    // True when at least the limit (3.0 s) has passed since the last restart,
+    // True when at least kWatchdogLimitS has passed since the last restart,
     // or when the watchdog was never restarted.
     bool IsTimedOut();
 
+    static constexpr double kWatchdogLimitS = 3.0;
+
 private:
     mutable std::mutex m_stateLock;
-    int32_t m_state = 0;
-    int32_t m_remembered = 0;
-    bool m_changed = false;
+    int32_t m_state;
+    int32_t m_remembered;
+    bool m_changed = true;
 
     mutable std::mutex m_alarmLock;
-    int32_t m_alarmLevel = 0;
+    int32_t m_alarmLevel;
 
     std::mutex m_watchdogLock;
     bool m_watchdogStarted = false;
     int64_t m_startNs = 0;
-    double m_elapsed = 0.0;
-    double m_limit = 3.0;
 };
 
 class CStatusBoard {
 public:
-    CStatusBoard();
+    CStatusBoard() = default;
     CStatusBoard(const CStatusBoard&) = delete;
     CStatusBoard& operator=(const CStatusBoard&) = delete;
 
@@ -201,7 +200,27 @@ private:
     void EvaluateDepthLocked();
     StatusIcon SensorPane(StatusEntry e, uint32_t textId, std::string& text) const;
 
-    CStatusItem m_items[SE_COUNT];
+    // Start-up codes and alarm levels, indexed by StatusEntry.
+    CStatusItem m_items[SE_COUNT] = {
+        {3, 0},   // SE_ROLL_STAB
+        {3, 0},   // SE_NDF_SAVE
+        {3, 0},   // SE_WATER_COLUMN_SAVE
+        {3, 0},   // SE_IMAGE_SAVE
+        {1, 0},   // SE_DEPTH
+        {4, 0},   // SE_SVS
+        {4, 0},   // SE_PPS
+        {4, 0},   // SE_UTC
+        {4, 0},   // SE_HEADING
+        {4, 0},   // SE_ATT
+        {4, 4},   // SE_GNSS
+        {4, 0},   // SE_SONAR_DATA
+        {18, 0},  // SE_NET_CARD
+        {1, 0},   // SE_SONAR_NET
+        {1, 0},   // SE_AUX_NET
+        {1, 0},   // SE_CMD_NET
+        {1, 0},   // SE_EXT_CALL_NET
+        {1, 0},   // SE_SIM_CMD_NET
+    };
     std::atomic<bool> m_changed{false};
     CEventLog m_statusLog;
     std::mutex m_depthLock;

@@ -380,8 +380,7 @@ TEST(StatusBoard, StartUpStatesAndLevels) {
 TEST(StatusBoard, WatchdogOnAnInjectedClock) {
     platform::ManualClock clock(1'000'000'000'000);
     platform::InstallClock(&clock);
-    CStatusItem item;
-    item.Init(4, 0);
+    CStatusItem item(4, 0);
     EXPECT_TRUE(item.IsTimedOut()) << "never started counts as expired";
 
     item.ResetWatchdog();
