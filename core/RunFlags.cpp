@@ -1,0 +1,3 @@
+#include "core/RunFlags.h"
+
+std::atomic<uint8_t> g_sonarRunning{0};

@@ -1,0 +1,10 @@
+// Run flags of the sonar, one byte each, read and written without a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// 1 while the sonar has been told to ping: set by the command batches that
+// start it, cleared when it is stopped. While it is 0 the sonar data receive
+// thread discards every read of more than 10 bytes.
+extern std::atomic<uint8_t> g_sonarRunning;
