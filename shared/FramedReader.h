@@ -16,6 +16,13 @@
 // What a caller does with a record's flags (bit 1 skip, bit 0 drop) and type
 // stays with the caller: the reader returns every valid record with its flags.
 //
+// Typical configurations (buffer / largest record / header checks):
+//   replay accumulator     20,971,520 / 20,905,984 / version
+//   UDP command listener        4,096 /      4,096 / magic only
+//   external-control reader    65,536 /     65,536 / header length and version
+//   data-sending tool and its splitter
+//                           4,194,304 /  4,128,768 / version
+//
 // Not thread-safe: one reader belongs to one consumer thread (or is used under
 // that consumer's lock).
 #pragma once
