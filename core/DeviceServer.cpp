@@ -1,0 +1,350 @@
+#include "core/DeviceServer.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "core/DeviceLinks.h"
+#include "core/DeviceState.h"
+#include "core/MainLog.h"
+#include "core/SonarRecv.h"
+#include "core/StatusBoard.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// ---- classification ----
+
+struct PeerSection {
+    PeerClass cls;
+    uint32_t ip;
+    uint16_t portMin;
+    uint16_t portMax;
+};
+
+bool Matches(const PeerSection& s, platform::Ipv4Endpoint peer) {
+    return peer.addr == s.ip && peer.port >= s.portMin && peer.port <= s.portMax;
+}
+
+PeerClass FirstMatch(const PeerSection* sections, std::size_t count, platform::Ipv4Endpoint peer) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (Matches(sections[i], peer)) return sections[i].cls;
+    return PeerClass::None;
+}
+
+// ---- receive-thread starts ----
+
+constexpr std::size_t kServedCount = 6;
+
+int ServedIndex(PeerClass cls) {
+    switch (cls) {
+        case PeerClass::SonarData: return 0;
+        case PeerClass::Aux: return 1;
+        case PeerClass::Cmd: return 2;
+        case PeerClass::SimSonarData: return 3;
+        case PeerClass::SimAux: return 4;
+        case PeerClass::SimCmd: return 5;
+        default: return -1;
+    }
+}
+
+std::mutex g_recvStartsLock;
+std::array<std::function<void()>, kServedCount> g_recvStarts = {
+    StartSonarRecv, {}, {}, StartSimSonarRecv, {}, {},
+};
+
+void StartRecvThread(PeerClass cls) {
+    const int index = ServedIndex(cls);
+    if (index < 0) return;
+    std::function<void()> start;
+    {
+        std::lock_guard<std::mutex> lock(g_recvStartsLock);
+        start = g_recvStarts[index];
+    }
+    if (start) start();
+}
+
+// ---- installing a served connection ----
+
+struct LinkSetup {
+    PeerClass cls;
+    SonarConnection& conn;
+    int recvBuf;          // SO_RCVBUF
+    const char* recvErr;  // its message when refused
+    int sendBuf;          // SO_SNDBUF, 0: system default
+    const char* sendErr;
+};
+
+LinkSetup SetupOf(PeerClass cls) {
+    switch (cls) {
+        case PeerClass::SonarData:
+            return {cls, g_sockConn_SONAR, 104857600, "Err SONAR setsockopt SO_RCVBUF", 0, nullptr};
+        case PeerClass::Aux:
+            return {cls, g_sockConn_AUX, 52428800, "Err SIM setsockopt SO_RCVBUF", 0, nullptr};
+        case PeerClass::Cmd:
+            return {cls, g_sockConn_CONTROL, 1048576, "Err CONTROL setsockopt SO_RCVBUF", 1048576,
+                    "Err CONTROL setsockopt SO_SNDBUF"};
+        case PeerClass::SimSonarData:
+            return {cls, g_sockSimConn_SONAR, 104857600, "Err SimulationSonar setsockopt SO_RCVBUF", 0, nullptr};
+        case PeerClass::SimAux:
+            return {cls, g_sockSimConn_AUX, 10485760, "Err SimulationAux setsockopt SO_RCVBUF", 0, nullptr};
+        default:  // PeerClass::SimCmd
+            return {cls, g_sockSimConn_CONTROL, 10485760, "Err SimulationCmd setsockopt SO_RCVBUF", 0, nullptr};
+    }
+}
+
+// The status entry of a device link and its "normal" report.
+void ReportDeviceLinkNormal(PeerClass cls) {
+    switch (cls) {
+        case PeerClass::SonarData:
+            g_statusBoard.Item(SE_SONAR_NET).ResetWatchdog();
+            g_statusBoard.LogSonarNetNormal();
+            break;
+        case PeerClass::Aux:
+            g_statusBoard.Item(SE_AUX_NET).ResetWatchdog();
+            g_statusBoard.LogAuxNetNormal();
+            break;
+        case PeerClass::Cmd:
+            g_statusBoard.Item(SE_CMD_NET).ResetWatchdog();
+            g_statusBoard.LogCmdNetNormal();
+            break;
+        default:
+            break;
+    }
+}
+
+// Installs `s` as the connection of a served class: link-up flag, the device
+// link's status report, then, non-blocking and with its buffer sizes set, the
+// socket replaces the class's previous one (which is closed), and the class's
+// receive thread is started. A refused buffer size is shown once the socket is
+// installed (never under its lock); the connection is kept.
+void InstallLink(PeerClass cls, platform::Socket s) {
+    const LinkSetup link = SetupOf(cls);
+    link.conn.LinkUp().store(true);
+    ReportDeviceLinkNormal(cls);
+
+    platform::SetNonBlocking(s);
+    const bool recvOk = platform::SetRecvBufferSize(s, link.recvBuf);
+    const bool sendOk = link.sendBuf == 0 || platform::SetSendBufferSize(s, link.sendBuf);
+    link.conn.Install(std::move(s));
+
+    if (!recvOk) platform::ShowMessageBox(link.recvErr, "Tamsen", platform::MB_OK);
+    if (!sendOk) platform::ShowMessageBox(link.sendErr, "Tamsen", platform::MB_OK);
+    StartRecvThread(cls);
+}
+
+// ---- listening ----
+
+// What went wrong when a listening socket could not be set up.
+const char* FailureText(platform::ListenFailure f) {
+    switch (f) {
+        case platform::ListenFailure::Create: return "creating the socket failed";
+        case platform::ListenFailure::Bind: return "bind failed";
+        default: return "listen failed";
+    }
+}
+
+// A server's listening socket, set up again about once a second while it fails.
+// The first failure of a run of failures, and the recovery after one, are
+// written to the main log.
+class Listener {
+public:
+    // A port outside 1..65535 can never be listened on; it fails like a bind.
+    Listener(const char* serverName, uint32_t addr, int32_t port)
+        : m_name(serverName),
+          m_local{addr, static_cast<uint16_t>(port)},
+          m_portValid(port >= 1 && port <= 65535),
+          m_portText(std::to_string(port)) {}
+
+    // True when the socket is listening; otherwise one pass of the retry wait
+    // (50 ms) has been spent or a setup attempt was made and failed.
+    bool Ready() {
+        if (m_socket.IsValid()) return true;
+        if (m_passesToWait > 0) {
+            --m_passesToWait;
+            platform::SleepMs(kPassMs);
+            return false;
+        }
+        const char* failure = "the port is not valid";
+        if (m_portValid) {
+            const platform::ListenFailure f = platform::TcpListen(m_socket, m_local, 10);
+            if (f == platform::ListenFailure::None) {
+                if (m_failing) g_mainLog.WriteLine(std::string(m_name) + " listening on " + Where());
+                m_failing = false;
+                return true;
+            }
+            failure = FailureText(f);
+        }
+        if (!m_failing)
+            g_mainLog.WriteLine(std::string(m_name) + " cannot listen on " + Where() + ": " + failure +
+                                "; trying again every second");
+        m_failing = true;
+        m_passesToWait = kRetryPasses;
+        return false;
+    }
+
+    const platform::Socket& Socket() const { return m_socket; }
+    void Close() {
+        if (m_socket.IsValid()) m_socket.ShutdownAndClose();
+    }
+
+private:
+    static constexpr uint32_t kPassMs = 50;
+    static constexpr int kRetryPasses = 20;  // 20 x 50 ms between attempts
+
+    std::string Where() const { return platform::FormatIpv4(m_local.addr) + ":" + m_portText; }
+
+    const char* m_name;
+    platform::Ipv4Endpoint m_local;
+    bool m_portValid;
+    std::string m_portText;
+    platform::Socket m_socket;
+    bool m_failing = false;
+    int m_passesToWait = 0;
+};
+
+// ---- device server ----
+
+// The unserved sections keep their newest connection open and unread.
+class UnservedPeers {
+public:
+    void Keep(PeerClass cls, platform::Socket s) {
+        platform::Socket& slot = m_sockets[Index(cls)];
+        slot = std::move(s);  // closes the one it replaces
+    }
+    void CloseAll() {
+        for (platform::Socket& s : m_sockets) s.Close();
+    }
+
+private:
+    static std::size_t Index(PeerClass cls) {
+        switch (cls) {
+            case PeerClass::Peripheral: return 0;
+            case PeerClass::NetRtk: return 1;
+            case PeerClass::AttCfg: return 2;
+            default: return 3;  // PeerClass::GnssCfg
+        }
+    }
+    std::array<platform::Socket, 4> m_sockets;
+};
+
+bool IsServedDeviceClass(PeerClass cls) {
+    return cls == PeerClass::SonarData || cls == PeerClass::Aux || cls == PeerClass::Cmd;
+}
+
+bool AnyDeviceLinkUp() { return g_bSonarLinkUp.load() || g_bAuxLinkUp.load() || g_bCmdLinkUp.load(); }
+
+bool AllSimLinksUp() { return g_bSimSonarLinkUp.load() && g_bSimAuxLinkUp.load() && g_bSimCmdLinkUp.load(); }
+
+ThreadCtrl g_deviceServerCtrl;
+ThreadCtrl g_simServerCtrl;
+
+}  // namespace
+
+PeerClass ClassifyPeer(const NetSettings& net, platform::Ipv4Endpoint peer) {
+    const PeerSection sections[] = {
+        {PeerClass::SonarData, net.SonarDataIp, net.SonarDataPortMin, net.SonarDataPortMax},
+        {PeerClass::Aux, net.AuxDataIp, net.AuxDataPortMin, net.AuxDataPortMax},
+        {PeerClass::Cmd, net.CmdDataIp, net.CmdDataPortMin, net.CmdDataPortMax},
+        {PeerClass::Peripheral, net.PeripheralIp, net.PeripheralPortMin, net.PeripheralPortMax},
+        {PeerClass::NetRtk, net.NetRtkIp, net.NetRtkPortMin, net.NetRtkPortMax},
+        {PeerClass::AttCfg, net.AttCfgIp, net.AttCfgPortMin, net.AttCfgPortMax},
+        {PeerClass::GnssCfg, net.GnssCfgIp, net.GnssCfgPortMin, net.GnssCfgPortMax},
+    };
+    return FirstMatch(sections, std::size(sections), peer);
+}
+
+PeerClass ClassifySimPeer(platform::Ipv4Endpoint peer) {
+    const uint32_t loopback = platform::Ipv4Loopback();
+    const PeerSection sections[] = {
+        {PeerClass::SimSonarData, loopback, 10800, 10899},
+        {PeerClass::SimAux, loopback, 10900, 10999},
+        {PeerClass::SimCmd, loopback, 11000, 11099},
+    };
+    return FirstMatch(sections, std::size(sections), peer);
+}
+
+std::function<void()> SetRecvThreadStart(PeerClass cls, std::function<void()> start) {
+    const int index = ServedIndex(cls);
+    if (index < 0) return {};
+    std::lock_guard<std::mutex> lock(g_recvStartsLock);
+    std::swap(g_recvStarts[index], start);
+    return start;
+}
+
+void DeviceServerThreadProc(ThreadCtrl& ctrl) {
+    // Whatever a previous run left installed goes; the links start down.
+    g_sockConn_SONAR.Close();
+    g_sockConn_AUX.Close();
+    g_sockConn_CONTROL.Close();
+
+    const NetSettings net = g_netSettings;
+    Listener listener("Device server", net.DeviceListenIp, net.DeviceListenPort);
+    UnservedPeers unserved;
+
+    while (ctrl.WaitForWork()) {
+        if (!listener.Ready()) continue;
+        // Waiting up to 1 ms for a connection paces the idle server.
+        platform::AcceptResult a = platform::Accept(listener.Socket(), 1);
+        if (!a.socket.IsValid()) {
+            if (a.error != platform::SockErr::TimedOut && a.error != platform::SockErr::WouldBlock)
+                platform::SleepMs(1);
+            continue;
+        }
+        const PeerClass cls = ClassifyPeer(net, a.peer);
+        if (IsServedDeviceClass(cls)) {
+            InstallLink(cls, std::move(a.socket));
+            platform::SleepMs(50);
+        } else if (cls != PeerClass::None) {
+            unserved.Keep(cls, std::move(a.socket));
+            platform::SleepMs(50);
+        }
+        // A peer of no section is closed as `a` goes out of scope, with no
+        // pause, so a flood of strangers cannot keep the sonar waiting.
+    }
+    listener.Close();
+    unserved.CloseAll();
+}
+
+void SimServerThreadProc(ThreadCtrl& ctrl, uint16_t port) {
+    Listener listener("Simulation server", platform::Ipv4Loopback(), port);
+
+    while (ctrl.WaitForWork()) {
+        if (!listener.Ready()) continue;
+        // The device has priority, and a replay owns the data path: the
+        // data-sending tool's connections wait in the backlog meanwhile.
+        if (AnyDeviceLinkUp()) {
+            platform::SleepMs(50);
+            continue;
+        }
+        if (g_devState.GetDataSource() == DS_REPLAY) {
+            platform::SleepMs(100);
+            continue;
+        }
+        platform::AcceptResult a = platform::Accept(listener.Socket(), 51);
+        if (!a.socket.IsValid()) {
+            if (a.error != platform::SockErr::TimedOut && a.error != platform::SockErr::WouldBlock)
+                platform::SleepMs(51);
+            continue;
+        }
+        const PeerClass cls = ClassifySimPeer(a.peer);
+        if (cls != PeerClass::None) InstallLink(cls, std::move(a.socket));
+        // Any other peer is closed as `a` goes out of scope.
+        if (AllSimLinksUp()) g_statusBoard.MarkAuxNetUp();
+        platform::SleepMs(50);
+    }
+    listener.Close();
+    g_sockSimConn_SONAR.Close();
+    g_sockSimConn_AUX.Close();
+    g_sockSimConn_CONTROL.Close();
+}
+
+void StartDeviceServer() { g_deviceServerCtrl.Start(DeviceServerThreadProc); }
+void StopDeviceServer() { g_deviceServerCtrl.Stop(); }
+
+void StartSimServer() {
+    g_simServerCtrl.Start([](ThreadCtrl& ctrl) { SimServerThreadProc(ctrl, kSimServerPort); });
+}
+void StopSimServer() { g_simServerCtrl.Stop(); }
