@@ -4,19 +4,13 @@
 
 #include <cstring>
 
-CBlockRing::Store CBlockRing::AllocateZeroed(uint32_t capacity) {
-    return Store(static_cast<uint8_t*>(std::calloc(capacity == 0 ? 1 : capacity, 1)));
-}
-
 bool CBlockRing::InitRing(uint32_t capacity) {
     bool allocated;
     {
         std::lock_guard lock(m_csStore);
-        m_ringStore.reset();
-        m_ringStore = AllocateZeroed(capacity);
-        allocated = m_ringStore != nullptr;
+        allocated = m_ringStore.Allocate(capacity);
         m_nRingCap = allocated ? capacity : 0;
-        m_pRing = m_ringStore.get();
+        m_pRing = m_ringStore.Data();
     }
     {
         std::lock_guard lock(m_csPos);
@@ -142,11 +136,9 @@ uint32_t CBlockRing::RingCapacity() {
 
 bool CBlockRing::InitSingle(uint32_t capacity) {
     std::lock_guard lock(m_csSingle);
-    m_singleStore.reset();
-    m_singleStore = AllocateZeroed(capacity);
-    const bool allocated = m_singleStore != nullptr;
+    const bool allocated = m_singleStore.Allocate(capacity);
     m_nSingleCap = allocated ? capacity : 0;
-    m_pSingle = m_singleStore.get();
+    m_pSingle = m_singleStore.Data();
     m_nSingleSize = 0;
     return allocated;
 }

@@ -16,11 +16,11 @@
 // Each ring has one writer and one reader at a time; every field group is under its
 // own lock, held only for the update, never across the caller's work on a block.
 
+#include "platform/LargeBuffer.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 class CBlockRing {
@@ -61,26 +61,18 @@ public:
     uint32_t SingleCapacity();
 
 private:
-    struct FreeDeleter {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    using Store = std::unique_ptr<uint8_t, FreeDeleter>;
     struct BlockSpan {
         uint32_t offset = 0;
         uint32_t size = 0;
     };
 
-    // Zero-filled and lazily committed by the system, so large rings cost memory only
-    // where they are written.
-    static Store AllocateZeroed(uint32_t capacity);
-
     uint32_t m_nSingleCap = 0;
-    Store m_singleStore;
+    platform::LargeBuffer m_singleStore;
     uint8_t* m_pSingle = nullptr;
     uint32_t m_nSingleSize = 0;
     std::mutex m_csSingle;
 
-    Store m_ringStore;
+    platform::LargeBuffer m_ringStore;
     uint32_t m_nRingCap = 0;
     uint8_t* m_pRing = nullptr;
     std::mutex m_csStore;
