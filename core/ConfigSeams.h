@@ -44,8 +44,6 @@ struct ConfigSeams {
     // returns the button. Until it is installed, ShowMessageLang uses the
     // platform's message-box service directly.
     std::function<int(std::string_view chinese, std::string_view english, unsigned type)> messageBoxLang;
-    // Writes one line to the main log.
-    std::function<void(std::string_view line)> writeMainLog;
 };
 
 extern ConfigSeams g_configSeams;

@@ -34,23 +34,24 @@ public:
 
     // The value of key, or 0 when the table does not hold it.
     constexpr V Lookup(K key) const noexcept {
-        const Entry* e = Find(key);
-        return e ? e->second : V{};
+        const std::size_t i = Find(key);
+        return i < N ? m_entries[i].second : V{};
     }
-    constexpr bool Contains(K key) const noexcept { return Find(key) != nullptr; }
+    constexpr bool Contains(K key) const noexcept { return Find(key) < N; }
     constexpr std::size_t Size() const noexcept { return N; }
     // The pairs in ascending key order.
     constexpr const std::array<Entry, N>& Entries() const noexcept { return m_entries; }
 
 private:
-    constexpr const Entry* Find(K key) const noexcept {
+    // The index of key, or N when the table does not hold it.
+    constexpr std::size_t Find(K key) const noexcept {
         std::size_t lo = 0, hi = N;
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
             if (m_entries[mid].first < key) lo = mid + 1;
             else hi = mid;
         }
-        return (lo < N && m_entries[lo].first == key) ? &m_entries[lo] : nullptr;
+        return (lo < N && m_entries[lo].first == key) ? lo : N;
     }
 
     std::array<Entry, N> m_entries;

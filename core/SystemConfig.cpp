@@ -7,6 +7,7 @@
 #include "core/DeviceState.h"
 #include "core/DisplaySettings.h"
 #include "core/IniSection.h"
+#include "core/MainLog.h"
 #include "core/ParamRecords.h"
 #include "core/ParamTables.h"
 #include "core/SonarStatus.h"
@@ -57,7 +58,7 @@ void ReportDefaultFolderCreated(const std::string& path) {
 }
 
 void ReportDefaultFolderFailed(const std::string& path) {
-    CallSeam(g_configSeams.writeMainLog, "Data folder could not be created: " + path);
+    g_mainLog.WriteLine("Data folder could not be created: " + path);
     ShowMessageLang("数据存储目录创建失败：\n" + path + "\n数据无法存储，请在“存储选项”中更改",
                     "The File Storage Path could not be created:\n" + path +
                         "\nNo data can be stored until it is changed in 'storage Options Dialog'",

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ConfigTestSupport.h"
+#include "core/MainLog.h"
 #include "core/SonarStatus.h"
 #include "core/StatusBoard.h"
 #include "platform/Ini.h"
@@ -324,7 +325,14 @@ protected:
         g_configSeams.defaultOutputTargetsHidden = [this] { m_calls.push_back("hidden outputs"); };
         g_configSeams.currentWorkMode = [] { return 0; };
         g_configSeams.setupPanelForBathymetry = [this] { m_calls.push_back("workmode"); };
-        g_configSeams.writeMainLog = [this](std::string_view line) { m_log.emplace_back(line); };
+        g_mainLog.SetPath(File("Tamsen.vpj"));
+        g_mainLog.Open();
+    }
+
+    void TearDown() override {
+        g_mainLog.Close();
+        g_mainLog.SetPath("");
+        ConfigTest::TearDown();
     }
 
     std::string DefaultFolder() const { return m_dir.string() + "/TamsenData"; }
@@ -339,7 +347,6 @@ protected:
     }
 
     std::vector<std::string> m_calls;
-    std::vector<std::string> m_log;
 };
 
 TEST_F(SetupProjectTest, DataFolderChoice) {
@@ -408,8 +415,7 @@ TEST_F(SetupProjectTest, DefaultFolderThatCannotBeCreatedIsReported) {
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_NE(std::string::npos, Boxes()[0].find("数据存储目录创建失败"));
     EXPECT_NE(std::string::npos, Boxes()[0].find(DefaultFolder()));
-    ASSERT_EQ(1u, m_log.size());
-    EXPECT_NE(std::string::npos, m_log[0].find(DefaultFolder()));
+    EXPECT_NE(std::string::npos, ReadText(Path("Tamsen.vpj")).find("INFO:Data folder could not be created: " + DefaultFolder()));
     EXPECT_EQ(DefaultFolder(), WrittenDataPath());
 }
 
