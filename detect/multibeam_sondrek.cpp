@@ -47,8 +47,19 @@ struct library_state {
     advice_state advice;
 };
 
-library_state g_state;
-DebugMonitorChannel g_monitor;
+// Function-local statics: the library's load hook may run before the
+// dynamic initialisers of this file.
+library_state& state()
+{
+    static library_state s;
+    return s;
+}
+
+DebugMonitorChannel& monitor()
+{
+    static DebugMonitorChannel m;
+    return m;
+}
 
 // The working copy of the two records, always in the current layout.
 DetectInput g_in;
@@ -195,7 +206,7 @@ void send_report(int64_t start_ns, double interval, const valid_beams& valid, ui
     const uint8_t* fb = g_in.Header;
     double pipeline[kPipelineCheckpoints];
     for (int k = 0; k < kPipelineCheckpoints; ++k) pipeline[k] = seconds_since(g_pipeline_checkpoints[k], start_ns);
-    const double* e = g_state.export_figures;
+    const double* e = state().export_figures;
     const advice_report& a = g_advice_report;
     const double tvg_depth =
         static_cast<double>(sound_speed(fb)) * (platform::ReadU32LE(fb + firstblock::kTvgStartUs) * 1e-6) / 2.0;
@@ -214,17 +225,17 @@ void send_report(int64_t start_ns, double interval, const valid_beams& valid, ui
         static_cast<int>(a.state), static_cast<int>(a.action), static_cast<int>(a.counter),
         static_cast<double>(a.w), static_cast<double>(a.x), static_cast<double>(a.t1),
         static_cast<double>(a.t2), static_cast<double>(g_out.EstimatedDepth), tvg_depth);
-    if (n > 0) g_monitor.SendReport(std::string_view(g_report_text, std::min<std::size_t>(n, sizeof g_report_text - 1)));
+    if (n > 0) monitor().SendReport(std::string_view(g_report_text, std::min<std::size_t>(n, sizeof g_report_text - 1)));
 
     n = platform::SnprintfC(g_report_text, sizeof g_report_text, "检波包长度=%d\n", static_cast<int>(packet_length));
-    if (n > 0) g_monitor.SendReport(std::string_view(g_report_text, std::min<std::size_t>(n, sizeof g_report_text - 1)));
+    if (n > 0) monitor().SendReport(std::string_view(g_report_text, std::min<std::size_t>(n, sizeof g_report_text - 1)));
 }
 
 void poll_commands()
 {
-    const MonitorPollResult r = g_monitor.Poll();
+    const MonitorPollResult r = monitor().Poll();
     // "sysmode," is only echoed; "debugmode," sets the mask.
-    if (r.received && r.command.kind == MonitorCommandKind::DebugMode) g_state.mask = r.command.debugMask;
+    if (r.received && r.command.kind == MonitorCommandKind::DebugMode) state().mask = r.command.debugMask;
 }
 
 }  // namespace
@@ -262,13 +273,13 @@ void ReadAlgorithmConfig()
 {
     const std::string text = platform::IniGetString(kConfigFile, "Parameter", "zorvik_pelmar_version", "",
                                                     kConfigValueBuf);
-    parse_version_text(text, g_state.version);
+    parse_version_text(text, state().version);
 }
 
 void library_load(MonitorPorts ports)
 {
-    g_state = library_state{};
-    g_monitor.Open(ports);
+    state() = library_state{};
+    monitor().Open(ports);
     ReadAlgorithmConfig();
 }
 
@@ -282,7 +293,7 @@ uint32_t clamp_packet_length(uint32_t words)
 void multi_beam_sondrek(DetectInput* input, DetectOutput* output)
 {
     // 1. Layout switch: the working copy is always in the current layout.
-    const bool current = uses_current_layout(g_state.version);
+    const bool current = uses_current_layout(state().version);
     if (current) {
         std::memcpy(&g_in, input, sizeof g_in);
         std::memcpy(&g_out, output, sizeof g_out);
@@ -297,9 +308,9 @@ void multi_beam_sondrek(DetectInput* input, DetectOutput* output)
 
     // 2. Timing and the periodic configuration read.
     const int64_t start = platform::CurrentClock().NowNs();
-    const double interval = seconds_since(start, g_state.previous_call_ns);
-    g_state.previous_call_ns = start;
-    if (g_state.config_gate.TakeIfDue(start)) ReadAlgorithmConfig();
+    const double interval = seconds_since(start, state().previous_call_ns);
+    state().previous_call_ns = start;
+    if (state().config_gate.TakeIfDue(start)) ReadAlgorithmConfig();
 
     // 3.-4. The pipeline.
     std::fill(std::begin(g_pipeline_checkpoints), std::end(g_pipeline_checkpoints), int64_t{0});
@@ -334,12 +345,12 @@ void multi_beam_sondrek(DetectInput* input, DetectOutput* output)
     out.advice = g_out.AutoParaAdvice;
     out.checkpoints = g_pipeline_checkpoints;
     out.report = &g_advice_report;
-    Sondrek_m(in, out, g_state.advice);
+    Sondrek_m(in, out, state().advice);
 
     // 5.-8. Post-processing.
     const valid_beams valid = count_valid_beams(g_out);
     std::copy(std::begin(kCurveColours), std::end(kCurveColours), g_out.CurveColours);
-    apply_curve_mask(g_state.mask, g_out);
+    apply_curve_mask(state().mask, g_out);
     std::memset(g_out.BeamValue, 2, kDetectBeams * sizeof(float));
     hand_back_gates(g_in, g_out);
 
@@ -347,13 +358,13 @@ void multi_beam_sondrek(DetectInput* input, DetectOutput* output)
     int64_t cp[7] = {};  // export checkpoints 1-6; the seventh is never taken
     cp[0] = platform::CurrentClock().NowNs();
     cp[1] = platform::CurrentClock().NowNs();
-    if (g_state.report_gate.TakeIfDue(platform::CurrentClock().NowNs())) {
-        g_state.report_checkpoints[0] = platform::CurrentClock().NowNs();
+    if (state().report_gate.TakeIfDue(platform::CurrentClock().NowNs())) {
+        state().report_checkpoints[0] = platform::CurrentClock().NowNs();
         send_report(start, interval, valid, packet_length);
-        g_state.report_checkpoints[1] = platform::CurrentClock().NowNs();
+        state().report_checkpoints[1] = platform::CurrentClock().NowNs();
     }
-    cp[2] = g_state.report_checkpoints[0];
-    cp[3] = g_state.report_checkpoints[1];
+    cp[2] = state().report_checkpoints[0];
+    cp[3] = state().report_checkpoints[1];
     cp[4] = platform::CurrentClock().NowNs();
     poll_commands();
 
@@ -367,7 +378,7 @@ void multi_beam_sondrek(DetectInput* input, DetectOutput* output)
 
     // 12. Figures for the next report.
     cp[5] = platform::CurrentClock().NowNs();
-    double* f = g_state.export_figures;
+    double* f = state().export_figures;
     f[0] = 0.0;
     for (int k = 0; k < 6; ++k) f[k + 1] = seconds_since(cp[k], start);
     f[7] = seconds_since(cp[6], start);
@@ -375,8 +386,8 @@ void multi_beam_sondrek(DetectInput* input, DetectOutput* output)
     f[9] = 0.0;
 }
 
-layout_version current_layout_version() { return g_state.version; }
-uint32_t debug_curve_mask() { return g_state.mask; }
-const DebugMonitorChannel& monitor_channel() { return g_monitor; }
+layout_version current_layout_version() { return state().version; }
+uint32_t debug_curve_mask() { return state().mask; }
+const DebugMonitorChannel& monitor_channel() { return monitor(); }
 
 }  // namespace sondrek

@@ -66,71 +66,6 @@ void copy_rank_rows(const sondrek_outputs& out, int first_row, const detect_debu
     for (int r = 0; r < kRanksShown; ++r) row(out, first_row + r)[beam] = static_cast<float>(d.position[r][beam]);
 }
 
-// Copies B into an empty C for beams near nadir or in shallow water, then
-// clears detections that each detector cannot be trusted with at this angle.
-void apply_angle_limits(float t8)
-{
-    const float lim15 = radians(15.0f), lim20 = radians(20.0f), lim25 = radians(25.0f);
-    const float lim40 = radians(40.0f), lim70 = radians(70.0f), lim75 = radians(75.0f);
-    for (int i = 0; i < kBeamCount; ++i) {
-        const float th = std::fabs(work.theta[i]);
-        if (work.c.sample_num[i] == 0.0f && (th < lim70 || work.b.depth[i] > -8.0f)) {
-            work.c.sample_num[i] = work.b.sample_num[i];
-            work.c.max[i] = work.b.max[i];
-            work.c.depth[i] = work.b.depth[i];
-            work.c.horizontal[i] = work.b.horizontal[i];
-            work.c.snr[i] = work.b.snr[i] * 6.0f;
-        }
-        const float sa = work.a.sample_num[i];
-        if ((sa < t8 && th > lim40) || (sa >= t8 && th > lim25)) clear_beam(work.a, i);
-        const float sb = work.b.sample_num[i];
-        if (th < lim15 || (sb < t8 && th > lim75) || (sb >= t8 && th > lim20)) clear_beam(work.b, i);
-        if (work.c.sample_num[i] < t8 || th < lim25) clear_beam(work.c, i);
-    }
-}
-
-// Weighted score of each detector; the largest wins, ties to the earlier.
-void choose_and_time(const sondrek_outputs& out, float inv_fs)
-{
-    const float lim70 = radians(70.0f);
-    for (int i = 0; i < kBeamCount; ++i) {
-        const double sa = static_cast<double>(work.a.max[i]) * work.a.snr[i] * 0.5;
-        const double sb = static_cast<double>(work.b.max[i]) * work.b.snr[i];
-        const double sc = static_cast<double>(work.c.max[i]) * work.c.snr[i] * 6.0;
-        float chosen = work.a.sample_num[i];
-        out.beam_value[i] = work.a.snr[i];
-        out.beam_kind[i] = 1;
-        if (sb > sa && sb >= sc) {
-            chosen = work.b.sample_num[i];
-            out.beam_value[i] = work.b.snr[i];
-            out.beam_kind[i] = 2;
-        } else if (sc > sa && sc > sb) {
-            chosen = work.c.sample_num[i];
-            out.beam_value[i] = work.c.snr[i];
-            out.beam_kind[i] = 3;
-        }
-
-        // The terrain flag overrides the scores: 2 trusts A', 1 trusts B'.
-        const uint8_t t = work.terrain_flag[i];
-        if (t == 2) {
-            out.beam_time[i] = work.a1.sample_num[i] * inv_fs;
-            out.beam_value[i] = work.a1.snr[i];
-            out.beam_kind[i] = 1;
-        } else if (t == 1) {
-            out.beam_time[i] = work.b1.sample_num[i] * inv_fs;
-            out.beam_value[i] = work.b1.snr[i];
-            out.beam_kind[i] = 2;
-        } else {
-            out.beam_time[i] = chosen * inv_fs;
-        }
-        if (out.beam_time[i] == 0.0f && std::fabs(work.theta[i]) < lim70) {
-            out.beam_time[i] = work.b1.sample_num[i] * inv_fs;
-            out.beam_value[i] = work.b1.snr[i];
-            out.beam_kind[i] = 2;
-        }
-    }
-}
-
 // A ping whose sound speed or sample rates are no usable numbers has no
 // detections: every result stays empty and no advice is given.
 void empty_ping(const sondrek_inputs& in, const sondrek_outputs& out)
@@ -147,6 +82,69 @@ void empty_ping(const sondrek_inputs& in, const sondrek_outputs& out)
 }
 
 }  // namespace
+
+void apply_angle_limits(TOA_ccccc& a, TOA_ccccc& b, TOA_ccccc& c, const float theta[kBeamCount], float t8)
+{
+    const float lim15 = radians(15.0f), lim20 = radians(20.0f), lim25 = radians(25.0f);
+    const float lim40 = radians(40.0f), lim70 = radians(70.0f), lim75 = radians(75.0f);
+    for (int i = 0; i < kBeamCount; ++i) {
+        const float th = std::fabs(theta[i]);
+        if (c.sample_num[i] == 0.0f && (th < lim70 || b.depth[i] > -8.0f)) {
+            c.sample_num[i] = b.sample_num[i];
+            c.max[i] = b.max[i];
+            c.depth[i] = b.depth[i];
+            c.horizontal[i] = b.horizontal[i];
+            c.snr[i] = b.snr[i] * 6.0f;
+        }
+        const float sa = a.sample_num[i];
+        if ((sa < t8 && th > lim40) || (sa >= t8 && th > lim25)) clear_beam(a, i);
+        const float sb = b.sample_num[i];
+        if (th < lim15 || (sb < t8 && th > lim75) || (sb >= t8 && th > lim20)) clear_beam(b, i);
+        if (c.sample_num[i] < t8 || th < lim25) clear_beam(c, i);
+    }
+}
+
+void choose_beam_results(const TOA_ccccc& a, const TOA_ccccc& b, const TOA_ccccc& c, const TOA_ccccc& a1,
+                         const TOA_ccccc& b1, const float theta[kBeamCount],
+                         const uint8_t terrain_flag[kBeamCount], float inv_fs, float beam_time[kBeamCount],
+                         float beam_value[kBeamCount], uint8_t beam_kind[kBeamCount])
+{
+    const float lim70 = radians(70.0f);
+    for (int i = 0; i < kBeamCount; ++i) {
+        const double sa = static_cast<double>(a.max[i]) * a.snr[i] * 0.5;
+        const double sb = static_cast<double>(b.max[i]) * b.snr[i];
+        const double sc = static_cast<double>(c.max[i]) * c.snr[i] * 6.0;
+        float chosen = a.sample_num[i];
+        beam_value[i] = a.snr[i];
+        beam_kind[i] = 1;
+        if (sb > sa && sb >= sc) {
+            chosen = b.sample_num[i];
+            beam_value[i] = b.snr[i];
+            beam_kind[i] = 2;
+        } else if (sc > sa && sc > sb) {
+            chosen = c.sample_num[i];
+            beam_value[i] = c.snr[i];
+            beam_kind[i] = 3;
+        }
+
+        if (terrain_flag[i] == 2) {
+            beam_time[i] = a1.sample_num[i] * inv_fs;
+            beam_value[i] = a1.snr[i];
+            beam_kind[i] = 1;
+        } else if (terrain_flag[i] == 1) {
+            beam_time[i] = b1.sample_num[i] * inv_fs;
+            beam_value[i] = b1.snr[i];
+            beam_kind[i] = 2;
+        } else {
+            beam_time[i] = chosen * inv_fs;
+        }
+        if (beam_time[i] == 0.0f && std::fabs(theta[i]) < lim70) {
+            beam_time[i] = b1.sample_num[i] * inv_fs;
+            beam_value[i] = b1.snr[i];
+            beam_kind[i] = 2;
+        }
+    }
+}
 
 void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_state& state)
 {
@@ -224,9 +222,10 @@ void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_stat
         row(out, kRowTerrainA + 2)[i] = work.c.sample_num[i];
     }
 
-    apply_angle_limits(8.0f / c * fs);
+    apply_angle_limits(work.a, work.b, work.c, work.theta, 8.0f / c * fs);
     const float inv_fs = 1.0f / fs;
-    choose_and_time(out, inv_fs);
+    choose_beam_results(work.a, work.b, work.c, work.a1, work.b1, work.theta, work.terrain_flag, inv_fs,
+                        out.beam_time, out.beam_value, out.beam_kind);
 
     *out.result_code = 3;
     *out.estimated_depth = estimate;

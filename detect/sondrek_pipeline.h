@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "detect/gain_power_advice.h"
+#include "detect/terrain/toa_ccccc.h"
 
 namespace sondrek {
 
@@ -44,5 +45,19 @@ struct sondrek_outputs {
 
 // Runs the pipeline for one ping. Not re-entrant: it works in static tables.
 void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_state& state);
+
+// Angle limits, per beam (theta in radians, t8 = 8 / c x fs samples): an empty
+// C takes B (with six times its SNR) near nadir or in shallow water; then A,
+// B and C are cleared where their detector is not trusted at that angle.
+void apply_angle_limits(TOA_ccccc& a, TOA_ccccc& b, TOA_ccccc& c, const float theta[kBeamCount], float t8);
+
+// Final choice per beam: the largest of the weighted scores of A, B and C
+// (ties to the earlier), overridden by the terrain flag (2: A', 1: B'); an
+// empty result within 70 degrees of nadir falls back to B'. Writes the beam's
+// time (sample position x inv_fs), value (the SNR) and kind (1, 2, 3).
+void choose_beam_results(const TOA_ccccc& a, const TOA_ccccc& b, const TOA_ccccc& c, const TOA_ccccc& a1,
+                         const TOA_ccccc& b1, const float theta[kBeamCount],
+                         const uint8_t terrain_flag[kBeamCount], float inv_fs, float beam_time[kBeamCount],
+                         float beam_value[kBeamCount], uint8_t beam_kind[kBeamCount]);
 
 }  // namespace sondrek

@@ -194,14 +194,14 @@ Ping SeabedPingGenerator::MakePing(std::uint32_t index) const
             e.qualityG = 11;
             e.qualityH = 3;
             entries.push_back(e);
-            // Weaker echoes around it.
+            // Weaker echoes around it; in set 3 with a quality too poor to be counted.
             for (int k = 0; k < m.nearCandidates; ++k) {
                 const double side = (k % 2 == 0) ? 1.0 : -1.0;
                 e.position = p + side * uniform(2.0, 5.0);
                 e.snr = static_cast<int>(echo.snr * uniform(0.3, 0.55));
                 e.amplitude = echo.amplitude * uniform(0.2, 0.5);
-                e.qualityF = 6;
-                e.qualityG = 5;
+                e.qualityF = 2;
+                e.qualityG = 3;
                 entries.push_back(e);
             }
             // False candidates anywhere in the gate.

@@ -12,8 +12,8 @@
 // across track by slopeDeg (positive: deeper towards starboard, the positive
 // beam angles). Each beam gets, in each of the three candidate sets, one
 // candidate at the true seabed sample (with a little position noise), a few
-// weaker echoes close to it and a few weak false candidates anywhere in its
-// gate. Everything is deterministic for a given model, seed and ping index.
+// weaker echoes close to it (in set 3 with a quality too poor to be counted)
+// and a few weak false candidates anywhere in its gate. Everything is deterministic for a given model, seed and ping index.
 #pragma once
 
 #include <array>
