@@ -397,6 +397,13 @@ bool WriteConfigSection(const std::string& section, const std::string& file) {
     return s != nullptr && s->write(file);
 }
 
+bool WriteParamFileSection(const std::string& section) {
+    if (g_appFolder.find_first_not_of('/') == std::string::npos) return false;
+    std::string folder = g_appFolder;
+    if (folder.back() != '/') folder += '/';
+    return WriteConfigSection(section, folder + g_app.m_strParamFile);
+}
+
 void DefaultOutputTargets() {
     OutputConfig& o = g_outputConfig;
     const uint32_t loopback = platform::Ipv4Loopback();

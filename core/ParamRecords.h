@@ -129,6 +129,12 @@ void ReadConfigSection(const std::string& section, const std::string& file);
 // program goes on either way).
 bool WriteConfigSection(const std::string& section, const std::string& file);
 
+// Writes one section into the parameter file of the working folder
+// (g_appFolder + the application's parameter file name), as every saving
+// caller does; false, with nothing written, when the working folder is not
+// known.
+bool WriteParamFileSection(const std::string& section);
+
 // The normal-mode network output targets.
 void DefaultOutputTargets();
 

@@ -45,6 +45,24 @@ inline void WriteText(const fs::path& p, const std::string& text) {
 // The locales the tests run under: "C" and a comma-decimal one.
 inline const char* const kCommaLocale = "de_DE.UTF-8";
 
+// The whole program runs under the locale its environment names (LC_ALL and
+// friends), as a Qt application does; "LC_ALL=de_DE.UTF-8 <test>" runs every
+// test under the comma-decimal locale.
+inline std::string& EnvironmentLocale() {
+    static std::string name = "C";
+    return name;
+}
+
+class EnvironmentLocaleSetup : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (const char* name = std::setlocale(LC_ALL, "")) EnvironmentLocale() = name;
+    }
+};
+
+inline ::testing::Environment* const g_environmentLocale =
+    ::testing::AddGlobalTestEnvironment(new EnvironmentLocaleSetup);
+
 struct PostedMessage {
     int target;
     unsigned msg;
@@ -137,7 +155,7 @@ protected:
     }
     void TearDown() override {
         ConfigTest::TearDown();
-        std::setlocale(LC_ALL, "C");
+        std::setlocale(LC_ALL, EnvironmentLocale().c_str());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "ConfigTestSupport.h"
 #include "core/StatusBoard.h"
+#include "platform/NumFormat.h"
 #include "platform/Socket.h"
 
 using namespace config_test;
@@ -329,7 +330,7 @@ TEST_F(ConfigTest, WorkModeReachesDisplayPanelAndView) {
     g_configSeams.currentWorkMode = [&mode] { return mode; };
     g_configSeams.setDisplayWorkMode = [&calls](int32_t m) { calls.push_back("mode " + std::to_string(m)); };
     g_configSeams.setDisplayImagePara = [&calls](const ImagePara& p) {
-        calls.push_back("image " + std::to_string(p.ConstOffset));
+        calls.push_back("image " + platform::FormatFixed(p.ConstOffset));
     };
     g_configSeams.redrawMarkedLayers = [&calls] { calls.push_back("redraw"); };
     g_configSeams.setupPanelForBathymetry = [&calls] { calls.push_back("bathymetry"); };
@@ -353,3 +354,17 @@ TEST_F(ConfigTest, WorkModeReachesDisplayPanelAndView) {
 }
 
 INSTANTIATE_CONFIG_LOCALES(ParamFileTest);
+
+TEST_F(ConfigTest, SavingCallersWriteIntoTheWorkingFolder) {
+    g_app.m_strParamFile = kParamFileName;
+    g_displayPara = DefaultDisplayPara();
+    EXPECT_TRUE(WriteParamFileSection("DisplayPara"));
+    EXPECT_NE(std::string::npos, ReadText(Path("sonarConfigPara.ini")).find("[DisplayPara]\r\nDisAm=1\r\n"));
+
+    const std::string folder = g_appFolder;
+    for (const char* unknown : {"", "/", "//"}) {
+        g_appFolder = unknown;
+        EXPECT_FALSE(WriteParamFileSection("DisplayPara")) << unknown;
+    }
+    g_appFolder = folder;
+}

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ConfigTestSupport.h"
 #include "core/MainLog.h"
@@ -212,6 +213,30 @@ TEST_P(SystemConfigTest, ShippedDemoConfigurationUsesOnlyLoopbackAddresses) {
         EXPECT_EQ(127, addr & 0xFF) << platform::FormatIpv4(addr);
     EXPECT_EQ(5001, n.DeviceListenPort);
     EXPECT_EQ("2+00+0000331", g_systemCfg.ReserveCmdVal);
+}
+
+// The debug and model files that ship with the program hold the built-in
+// defaults, so installing them changes nothing.
+TEST_P(SystemConfigTest, ShippedDebugAndModelFilesHoldTheBuiltInDefaults) {
+    LoadDebugCfg();
+    const DebugCfg builtInDebug = g_debugCfg;
+    LoadModelIni();
+    const ModelLimits builtInLimits = g_modelLimits.Get();
+
+    const fs::path res = RepoRoot() / "res";
+    fs::copy_file(res / "DebugCfg.ini", Path("DebugCfg.ini"));
+    LoadDebugCfg();
+    EXPECT_EQ(0, std::memcmp(&builtInDebug, &g_debugCfg, sizeof builtInDebug));
+    for (int32_t model : {10, 12, 16}) {
+        const char* name = ModelIniFileName(model);
+        ASSERT_TRUE(fs::exists(res / name)) << name;
+        fs::copy_file(res / name, Path(name));
+        g_devState.SetDeviceModel(model);
+        g_modelLimits.Set(ModelLimits{});
+        LoadModelIni();
+        const ModelLimits shipped = g_modelLimits.Get();
+        EXPECT_EQ(0, std::memcmp(&builtInLimits, &shipped, sizeof shipped)) << name;
+    }
 }
 
 TEST_F(ConfigTest, MakeDirTreeCreatesEachMissingLevel) {
