@@ -52,11 +52,16 @@ bool g_firstCallDone = false;
 // Stage times of the previous call in seconds, reported by the next one.
 std::array<double, kReportedSlots> g_previousStageTimes{};
 
-DebugMonitorChannel g_monitor;
+// The library's set-up runs from a load-time constructor in another file, so
+// nothing here may wait for dynamic initialisation.
+constinit DebugMonitorChannel g_monitor;
 char g_systemMode = 0;
 std::uint32_t g_debugCurveMask = 0;
 
-std::array<std::string, 4> g_algorithmParameters;
+std::array<std::string, 4>& AlgorithmParameters() {
+    static std::array<std::string, 4> parameters;
+    return parameters;
+}
 
 // 1 on the first call after loading (after the reset); afterwards 1 when the
 // restart word of this header equals the previous header's, 0 when it
@@ -136,7 +141,7 @@ void PollMonitor() {
 void ReadAlgorithmConfig() {
     static constexpr const char* kKeys[] = {"Par1", "Par2", "Par3", "Par4"};
     for (int i = 0; i < 4; ++i) {
-        g_algorithmParameters[i] = platform::IniGetString("AlgorithmCfg.ini", "Parameter", kKeys[i], "", 260);
+        AlgorithmParameters()[i] = platform::IniGetString("AlgorithmCfg.ini", "Parameter", kKeys[i], "", 260);
     }
 }
 
@@ -162,7 +167,7 @@ void ResetProcessing() {
 char SystemModeChar() { return g_systemMode; }
 std::uint32_t DebugCurveMask() { return g_debugCurveMask; }
 DebugMonitorChannel& Monitor() { return g_monitor; }
-const std::string& AlgorithmParameter(int index) { return g_algorithmParameters.at(index); }
+const std::string& AlgorithmParameter(int index) { return AlgorithmParameters().at(index); }
 
 }  // namespace flankora
 

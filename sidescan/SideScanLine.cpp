@@ -101,10 +101,6 @@ bool Outweighs(const Candidate& next, const Candidate& accepted) {
 
 float RoundHalfAway(float v) { return static_cast<float>(platform::RoundHalfAway(v)); }
 
-std::uint32_t RoundToU32(float v) { return platform::SaturatingRound<std::uint32_t>(v); }
-
-std::uint32_t SaturateScaled(float v) { return v >= kTwoTo32 ? 0xFFFFFFFFu : RoundToU32(v); }
-
 std::uint32_t DecimateByMaximum(const std::uint32_t* x, std::uint32_t n, float f, std::uint32_t m,
                                 std::uint32_t blanking, std::uint32_t* D) {
     D[0] = x[0];
@@ -177,7 +173,8 @@ void UpdateRangeGainCurve(const std::uint32_t* F, std::uint32_t start, std::uint
     for (std::uint32_t k = start; k <= m; ++k) {
         if (!restart) v = state[k - 1];
         v = v + ratio - u * AsFloat(F[k - 1]) * v;
-        v = std::fmin(std::fmax(v, 1.0f), 100.0f);
+        v = v > 1.0f ? v : 1.0f;  // also takes a NaN to 1.0
+        v = v < 100.0f ? v : 100.0f;
         state[k - 1] = v;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/FloatConv.h"
+
 namespace flankora {
 
 // Capacity of the working arrays: the most output samples one line may have.
@@ -14,10 +16,18 @@ inline constexpr std::uint32_t kMinLineSamples = 33;
 
 // Rounds half away from zero (values of 2^23 and more are integers already).
 float RoundHalfAway(float v);
-// RoundHalfAway, then conversion to u32 that saturates (NaN and negatives give 0).
-std::uint32_t RoundToU32(float v);
+
+// RoundHalfAway, then conversion to u32 that saturates (NaN and negatives
+// give 0): the same as platform::SaturatingRound<std::uint32_t>(v), in the
+// form the per-sample loops can afford. A float widened to double gains 0.5
+// without rounding, so truncating v + 0.5 rounds every v >= 0 half up, and
+// every v < 0 still ends at or below 0.5, which saturates to 0.
+inline std::uint32_t RoundToU32(float v) {
+    return platform::SaturatingCast<std::uint32_t>(static_cast<double>(v) + 0.5);
+}
+
 // A scaled sample: 0xFFFFFFFF from 2^32 up, RoundToU32 below.
-std::uint32_t SaturateScaled(float v);
+inline std::uint32_t SaturateScaled(float v) { return v >= 4294967296.0f ? 0xFFFFFFFFu : RoundToU32(v); }
 
 // Reduces x[0..n) to m samples, each the largest of its group of about f
 // samples: D(1) = x(1), D(m) = x(n). Returns the largest D(k) with

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "platform/FloatConv.h"
 #include "sidescan/FlankoraApi.h"
 #include "sidescan/SideScanLine.h"
 
@@ -43,6 +45,23 @@ TEST(LineRounding, HalfAwayFromZeroThenSaturatingConversion) {
         {4294967296.0f, 0xFFFFFFFFu},  {5e9f, 0xFFFFFFFFu},
     };
     for (const U32Case& c : conversions) EXPECT_EQ(RoundToU32(c.v), c.expected) << c.v;
+}
+
+TEST(LineRounding, FastConversionAgreesWithThePlatformRounding) {
+    std::vector<float> values = {0.0f, -0.0f, 0.49999997f, 0.5f, 0.50000006f, 1.4999999f, 2.5f, -0.5f, -0.49999997f,
+                                 -1e30f, 8388607.5f, 8388608.0f, 16777215.0f, 4294967040.0f, 4294967296.0f, 1e30f,
+                                 kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::denorm_min()};
+    std::mt19937 rng(1);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint32_t bits = rng();
+        float v;
+        static_assert(sizeof v == sizeof bits);
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        values.push_back(static_cast<float>(rng() % 2000000) / 4.0f);  // many exact halves
+    }
+    for (float v : values) ASSERT_EQ(RoundToU32(v), platform::SaturatingRound<std::uint32_t>(v)) << v;
 }
 
 TEST(LineRounding, ScaledSampleSaturatesAtTwoTo32) {
