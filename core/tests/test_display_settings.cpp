@@ -156,3 +156,16 @@ TEST_P(DisplaySettingsTest, SignedAndSixteenBitValues) {
 }
 
 INSTANTIATE_CONFIG_LOCALES(DisplaySettingsTest);
+
+// Every colour map the program ships loads without a message, top byte 0.
+TEST_F(ConfigTest, ShippedColourMapsLoad) {
+    const fs::path res = fs::path(__FILE__).parent_path().parent_path().parent_path() / "res";
+    for (uint32_t index = 0; index <= 8; ++index) {
+        const char* name = ColourMapFileName(index);
+        ASSERT_TRUE(fs::exists(res / name)) << name;
+        fs::copy_file(res / name, Path(name), fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(LoadColourMap(index)) << name;
+        for (uint32_t c : g_colourMap) ASSERT_EQ(0u, c >> 24) << name;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
