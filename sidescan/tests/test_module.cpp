@@ -19,11 +19,15 @@ using platform::Ipv4Endpoint;
 using platform::Socket;
 
 TEST(FlankoraModule, ExportsTheFiveEntryPointsOnly) {
-    // The report port must be ours before the module opens its channel.
+    // Both fixed ports must be free: the report port becomes ours before the
+    // module opens its channel on the local one (a running Tamsen holds them).
     Socket reports = Socket::Open(Socket::Kind::Udp);
-    if (!platform::Bind(reports, Ipv4Endpoint{platform::Ipv4Loopback(), kSideScanMonitorPorts.report}).Ok()) {
-        GTEST_SKIP() << "127.0.0.1:" << kSideScanMonitorPorts.report << " is in use by another program";
+    Socket probe = Socket::Open(Socket::Kind::Udp);
+    if (!platform::Bind(reports, Ipv4Endpoint{platform::Ipv4Loopback(), kSideScanMonitorPorts.report}).Ok() ||
+        !platform::Bind(probe, Ipv4Endpoint{platform::Ipv4Loopback(), kSideScanMonitorPorts.local}).Ok()) {
+        GTEST_SKIP() << "127.0.0.1:5680 or :5681 is in use by another program";
     }
+    probe.Close();
 
     void* module = dlopen(FLANKORA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
