@@ -44,8 +44,8 @@ void clear_beams_without_depth(TOA_ccccc& toa)
 }
 
 // Keeps set-2 beams within 2 % and set-3 beams within 10 % of the reference
-// profile's sample numbers (set 3 only where the reference is deeper than 2 m of
-// two-way travel).
+// profile's sample numbers (set 3 only where the reference lies beyond the
+// two-way travel of 1 m, 2 / c x fs samples).
 void compare_with_reference(const TOA_ccccc& reference, float c, float fs, TOA_ccccc& set2,
                             TOA_ccccc& set3)
 {
