@@ -32,10 +32,13 @@ void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kin
     }
     if (n == 0) return;
 
-    // Ranks: the collected candidates by descending key, ties in slot order.
+    // Ranks: the collected candidates by descending key, ties in slot order
+    // (a stable sort). Sorting with the position in the list as the tie-break
+    // gives exactly that order without the temporary buffer that
+    // std::stable_sort allocates.
     int order[kCandidateSlots];
     std::iota(order, order + n, 0);
-    std::stable_sort(order, order + n, [&](int a, int b) { return keys[a] > keys[b]; });
+    std::sort(order, order + n, [&](int a, int b) { return keys[a] > keys[b] || (keys[a] == keys[b] && a < b); });
 
     const float threshold = static_cast<float>(platform::RoundHalfAway(factor * keys[order[0]]));
     int chosen = n - 1;

@@ -4,13 +4,12 @@
 // directory).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,7 +82,7 @@ public:
     ScopedWorkFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "sondrek-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_path);
