@@ -1,0 +1,128 @@
+// Generated pings sent on a simulated sonar data connection over loopback
+// reach the algorithm and image rings complete and in order, through the
+// receive thread, the block framer and the ping-processing thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/BeamAngles.h"
+#include "core/DeviceLinks.h"
+#include "core/DeviceState.h"
+#include "core/PingProc.h"
+#include "core/SonarRecv.h"
+#include "platform/ByteOrder.h"
+#include "platform/Socket.h"
+#include "tools/survey_gen/sonar_stream.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<Bytes> Drain(CBlockRing& ring) {
+    std::vector<Bytes> out;
+    std::uint8_t* p = nullptr;
+    std::uint32_t n = 0;
+    while (ring.PeekFront(p, n)) {
+        out.emplace_back(p, p + n);
+        ring.PopFront();
+    }
+    return out;
+}
+
+struct Loopback {
+    platform::Socket client, server;
+};
+Loopback Connect() {
+    Loopback l;
+    platform::Socket listener;
+    EXPECT_EQ(platform::TcpListen(listener, {platform::Ipv4Loopback(), 0}, 1), platform::ListenFailure::None);
+    platform::Ipv4Endpoint local;
+    EXPECT_TRUE(platform::LocalEndpoint(listener, local));
+    l.client = platform::Socket::Open(platform::Socket::Kind::Tcp);
+    EXPECT_TRUE(platform::ConnectWithTimeout(l.client, local, 2000).Ok());
+    platform::AcceptResult a = platform::Accept(listener, 2000);
+    EXPECT_TRUE(a.socket.IsValid());
+    l.server = std::move(a.socket);
+    EXPECT_TRUE(platform::SetNonBlocking(l.server));
+    return l;
+}
+
+TEST(SonarPipeline, GeneratedPingsReachTheAlgorithmAndImageRingsWholeAndInOrder) {
+    ASSERT_TRUE(g_sonarRing.InitRing(kSonarRingSize));
+    ASSERT_TRUE(g_algoRing.InitRing(kAlgoRingSize));
+    ASSERT_TRUE(g_imageRing.InitRing(kImageRingSize));
+
+    survey_gen::SeabedModel model;
+    model.depthM = 40.0;
+    model.slopeDeg = 5.0;
+    survey_gen::ImageryModel imagery;
+    const survey_gen::SeabedPingGenerator gen(model);
+    constexpr std::uint32_t kPings = 25;
+    std::vector<survey_gen::Ping> pings;
+    std::vector<survey_gen::SonarPing> sent;
+    Bytes stream;
+    for (std::uint32_t i = 0; i < kPings; ++i) {
+        pings.push_back(gen.MakePing(i));
+        // Every fifth ping carries no side scan and so gives no image block.
+        imagery.sideScanSamples = i % 5 == 4 ? 0 : 1500 + 10 * i;
+        sent.push_back(survey_gen::MakeSonarPing(model, imagery, pings.back()));
+        stream.insert(stream.end(), sent.back().blocks.begin(), sent.back().blocks.end());
+    }
+
+    Loopback link = Connect();
+    g_sockSimConn_SONAR.LinkUp().store(true);
+    g_sockSimConn_SONAR.Install(std::move(link.server));
+    StartSimSonarRecv();
+    StartPingProc();
+    ASSERT_TRUE(platform::SendAll(link.client, stream.data(), stream.size(), 10000).Ok());
+
+    std::vector<Bytes> algo, image;
+    const std::size_t images = kPings - kPings / 5;
+    for (int ms = 0; ms < 10000 && (algo.size() < kPings || image.size() < images); ++ms) {
+        for (Bytes& b : Drain(g_algoRing)) algo.push_back(std::move(b));
+        for (Bytes& b : Drain(g_imageRing)) image.push_back(std::move(b));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    StopSimSonarRecv();
+    StopPingProc();
+    ASSERT_EQ(algo.size(), kPings);
+    ASSERT_EQ(image.size(), images);
+
+    std::size_t nextImage = 0;
+    for (std::uint32_t i = 0; i < kPings; ++i) {
+        SCOPED_TRACE(i);
+        const survey_gen::SonarPing& s = sent[i];
+        AlgoBlockView v;
+        ASSERT_TRUE(ParseAlgoBlock(algo[i].data(), static_cast<std::uint32_t>(algo[i].size()), v));
+        const PingParamHeader h = LoadPingParamHeader(v.header);
+        EXPECT_EQ(h.pingNumber, i + 1);
+        EXPECT_EQ(0, std::memcmp(v.firstBlock, s.firstBlock.data(), 512));
+        EXPECT_EQ(Bytes(v.waterColumn, v.waterColumn + v.wcLen), s.waterColumn);
+        EXPECT_EQ(Bytes(v.detection, v.detection + v.detLen), s.detection);
+        EXPECT_EQ(h.samplesWc * 264, v.wcLen);
+        EXPECT_EQ(h.wcBeams, 256u);
+        EXPECT_FLOAT_EQ(h.sampleRateWc, 24000.0f);
+        EXPECT_FLOAT_EQ(h.soundSpeed, 1500.0f);
+        EXPECT_EQ(h.openArcDeg, 113);
+        EXPECT_GT(h.delaySec, 0.0f);
+
+        // The header selects the generator's fan.
+        float angles[640];
+        FillBeamAngles_KX310A(h, angles, 640);
+        for (int b = 0; b < 640; ++b) EXPECT_NEAR(angles[b], pings[i].beamAngle[b], 0.006) << b;
+
+        if (s.sideScan.empty()) continue;
+        ImageBlockView iv;
+        const Bytes& ib = image[nextImage++];
+        ASSERT_TRUE(ParseImageBlock(ib.data(), static_cast<std::uint32_t>(ib.size()), iv));
+        EXPECT_EQ(LoadPingParamHeader(iv.header).pingNumber, i + 1);
+        EXPECT_EQ(Bytes(iv.sideScan, iv.sideScan + iv.sssLen), s.sideScan);
+        EXPECT_EQ(LoadPingParamHeader(iv.header).samplesSss * 8, iv.sssLen);
+    }
+}
+
+}  // namespace
