@@ -6,9 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
+#include "detect/amplitude_detectors.h"
+#include "detect/detect_packet.h"
 #include "detect/multibeam_sondrek.h"
 #include "detect/tests/detect_test_support.h"
 #include "tools/survey_gen/seabed_pings.h"
@@ -68,6 +72,12 @@ void run(benchmark::State& state, survey_gen::Ping ping)
     sondrek::library_load({0, 0});
     BoundPing bound(std::move(ping));
     OutputArrays arrays;
+    {
+        // Warm-up: the first call touches the static candidate tables' pages.
+        DetectInput in = bound.Bind();
+        DetectOutput out = arrays.Bind();
+        sondrek::multi_beam_sondrek(&in, &out);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         DetectInput in = bound.Bind();  // the library overwrites the caller's gates
@@ -83,10 +93,42 @@ void run(benchmark::State& state, survey_gen::Ping ping)
 }
 
 void BM_TypicalPing(benchmark::State& state) { run(state, typical_ping()); }
+
+// The part of a call before the terrain stage: packet parsing and the three
+// detectors on every beam.
+sondrek::candidate_tables g_tables;
+sondrek::TOA_ccccc g_results[3];
+sondrek::detect_debug_block g_debug[3];
+
+void packet_and_detectors(benchmark::State& state, const survey_gen::Ping& p)
+{
+    const sondrek::mode_constants mode = sondrek::mode_constants_for(0, 300);
+    float g0[survey_gen::kBeams], g1[survey_gen::kBeams];
+    for (int b = 0; b < survey_gen::kBeams; ++b) {
+        g0[b] = static_cast<float>(std::floor(p.gateStart[b] * p.packetSampleRate));
+        g1[b] = static_cast<float>(std::floor(p.gateEnd[b] * p.packetSampleRate));
+    }
+    for (auto _ : state) {
+        std::memset(g_tables.set1.count, 0, sizeof g_tables.set1.count);
+        std::memset(g_tables.set2.count, 0, sizeof g_tables.set2.count);
+        std::memset(g_tables.set3.count, 0, sizeof g_tables.set3.count);
+        sondrek::detect_point_extract(p.packet.data(), static_cast<uint32_t>(p.packet.size()), mode, g_tables);
+        for (int b = 0; b < survey_gen::kBeams; ++b) {
+            sondrek::detect_point_am_method_wmt(b, g_tables.set1, g0[b], g1[b], g_results[0], g_debug[0]);
+            sondrek::detect_point_am_method(b, g_tables.set2, g0[b], g1[b], sondrek::kSet2Factor, g_results[1], g_debug[1]);
+            sondrek::detect_point_am_method(b, g_tables.set3, g0[b], g1[b], sondrek::kSet3Factor, g_results[2], g_debug[2]);
+        }
+        benchmark::DoNotOptimize(g_results);
+    }
+}
+void BM_TypicalPingPacketAndDetectors(benchmark::State& state) { packet_and_detectors(state, typical_ping()); }
+void BM_FullTablesPacketAndDetectors(benchmark::State& state) { packet_and_detectors(state, full_ping()); }
 void BM_FullCandidateTables(benchmark::State& state) { run(state, full_ping()); }
 
 }  // namespace
 
 BENCHMARK(BM_TypicalPing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullCandidateTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCandidateTables)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TypicalPingPacketAndDetectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullTablesPacketAndDetectors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();
