@@ -303,8 +303,8 @@ uint32_t WriteAlgoBlock(uint8_t* dst, const PingParamHeader& h, const uint8_t* f
     platform::WriteU32LE(dst + 24, s.detLen);
     StorePingParamHeader(h, dst + kAlgoBlockHeaderOffset);
     std::memcpy(dst + kAlgoBlockFirstBlockOffset, firstBlock, kSonarBlockSize);
-    std::memcpy(dst + kAlgoBlockStreamsOffset, s.waterColumn.get(), s.wcLen);
-    std::memcpy(dst + kAlgoBlockStreamsOffset + s.wcLen, s.detection.get(), s.detLen);
+    std::memcpy(dst + kAlgoBlockStreamsOffset, s.waterColumn, s.wcLen);
+    std::memcpy(dst + kAlgoBlockStreamsOffset + s.wcLen, s.detection, s.detLen);
     return total;
 }
 
@@ -317,7 +317,7 @@ uint32_t WriteImageBlock(uint8_t* dst, const PingParamHeader& h, const uint8_t* 
     platform::WriteU32LE(dst + 16, s.sssLen);
     StorePingParamHeader(h, dst + kImageBlockHeaderOffset);
     std::memcpy(dst + kImageBlockFirstBlockOffset, firstBlock, kSonarBlockSize);
-    std::memcpy(dst + kImageBlockStreamOffset, s.sideScan.get(), s.sssLen);
+    std::memcpy(dst + kImageBlockStreamOffset, s.sideScan, s.sssLen);
     return total;
 }
 
@@ -368,6 +368,10 @@ bool ParseImageBlock(const uint8_t* block, uint32_t size, ImageBlockView& out) {
 
 void PingProcThreadProc(ThreadCtrl& ctrl) {
     PingStreams streams;
+    if (!streams.Ready()) {
+        g_mainLog.WriteLine("Ping processing: no memory for the stream buffers");
+        return;
+    }
     while (ctrl.WaitForWork()) {
         const QueuePassResult pass =
             ReadQueuePass(g_sonarRing, [&](uint8_t* ping, uint32_t size) { ProcessPing(ping, size, streams); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "platform/ByteOrder.h"
 
@@ -42,9 +43,9 @@ bool IsSonarLastBlock(const uint8_t* block) {
 }
 
 CSonarFramer::CSonarFramer(PingSink sink)
-    : m_sink(std::move(sink)),
-      m_recv(new uint8_t[kSonarRecvBufSize]),
-      m_asm(new uint8_t[kSonarAssemblyBufSize]) {}
+    : m_sink(std::move(sink)), m_recv(new (std::nothrow) uint8_t[kSonarRecvBufSize]) {
+    m_asm.Allocate(kSonarAssemblyBufSize);
+}
 
 void CSonarFramer::Reset() {
     m_fill = 0;
@@ -53,7 +54,7 @@ void CSonarFramer::Reset() {
 
 void CSonarFramer::Append(const uint8_t* blocks, uint32_t bytes) {
     assert(static_cast<uint64_t>(m_asmLen) + bytes <= kSonarAssemblyBufSize);
-    std::memcpy(m_asm.get() + m_asmLen, blocks, bytes);
+    std::memcpy(m_asm.Data() + m_asmLen, blocks, bytes);
     m_asmLen += bytes;
 }
 
@@ -94,7 +95,7 @@ uint32_t CSonarFramer::FramePass(uint32_t pos, uint32_t fill, bool& error) {
             m_stats.bytesSkipped += avail - keep;
             return fill - keep;
         }
-        std::memcpy(m_asm.get(), base + i, kSonarBlockSize);
+        std::memcpy(m_asm.Data(), base + i, kSonarBlockSize);
         m_asmLen = kSonarBlockSize;
         m_inPing = true;
         m_stats.bytesSkipped += i;
@@ -113,7 +114,7 @@ uint32_t CSonarFramer::FramePass(uint32_t pos, uint32_t fill, bool& error) {
         if (IsSonarLastBlock(block)) {
             Append(base, (j + 1) * kSonarBlockSize);
             ++m_stats.pings;
-            if (m_sink) m_sink(m_asm.get(), m_asmLen);
+            if (m_sink) m_sink(m_asm.Data(), m_asmLen);
             DropPing();
             return pos + (j + 1) * kSonarBlockSize;
         }
@@ -140,10 +141,12 @@ bool CSonarFramer::Feed(const uint8_t* data, std::size_t len) {
     return error;
 }
 
-PingStreams::PingStreams()
-    : waterColumn(new uint8_t[kWaterColumnStreamMax]),
-      sideScan(new uint8_t[kSideScanStreamMax]),
-      detection(new uint8_t[kDetectionStreamMax]) {}
+PingStreams::PingStreams() {
+    if (!m_store.Allocate(std::size_t{kWaterColumnStreamMax} + kSideScanStreamMax + kDetectionStreamMax)) return;
+    waterColumn = m_store.Data();
+    sideScan = waterColumn + kWaterColumnStreamMax;
+    detection = sideScan + kSideScanStreamMax;
+}
 
 namespace {
 
@@ -175,15 +178,15 @@ int SplitPingStreams(const uint8_t* ping, uint32_t size, PingStreams& out) {
         int overflow;
         switch (platform::ReadU16LE(block + kSonarKindOffset)) {
             case SONAR_STREAM_WATER_COLUMN:
-                stream = out.waterColumn.get(), len = &out.wcLen, cap = kWaterColumnStreamMax;
+                stream = out.waterColumn, len = &out.wcLen, cap = kWaterColumnStreamMax;
                 overflow = SPLIT_WC_TOO_LONG;
                 break;
             case SONAR_STREAM_SIDE_SCAN:
-                stream = out.sideScan.get(), len = &out.sssLen, cap = kSideScanStreamMax;
+                stream = out.sideScan, len = &out.sssLen, cap = kSideScanStreamMax;
                 overflow = SPLIT_SSS_TOO_LONG;
                 break;
             case SONAR_STREAM_DETECTION:
-                stream = out.detection.get(), len = &out.detLen, cap = kDetectionStreamMax;
+                stream = out.detection, len = &out.detLen, cap = kDetectionStreamMax;
                 overflow = SPLIT_DET_TOO_LONG;
                 break;
             default:

@@ -34,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/LargeBuffer.h"
+
 // ---- block layout ----
 inline constexpr uint32_t kSonarBlockSize = 512;
 inline constexpr uint32_t kSonarMinPingSize = 2 * kSonarBlockSize;
@@ -89,6 +91,7 @@ public:
         bool inPing = false;  // the round ended inside a ping
     };
 
+    // Allocates the buffers; see Ready().
     explicit CSonarFramer(PingSink sink);
     CSonarFramer(const CSonarFramer&) = delete;
     CSonarFramer& operator=(const CSonarFramer&) = delete;
@@ -110,6 +113,8 @@ public:
     // Forgets everything (after a connection loss).
     void Reset();
 
+    // False when the buffers could not be had; nothing else may be called then.
+    bool Ready() const { return m_recv && m_asm.Data(); }
     bool InPing() const { return m_inPing; }
     uint32_t KeptBytes() const { return m_fill; }
     uint32_t AssembledLength() const { return m_asmLen; }
@@ -127,7 +132,7 @@ private:
 
     PingSink m_sink;
     std::unique_ptr<uint8_t[]> m_recv;  // kSonarRecvBufSize
-    std::unique_ptr<uint8_t[]> m_asm;   // kSonarAssemblyBufSize
+    platform::LargeBuffer m_asm;        // kSonarAssemblyBufSize
     uint32_t m_fill = 0;
     uint32_t m_asmLen = 0;
     bool m_inPing = false;
@@ -164,12 +169,17 @@ enum PingSplitResult : int {
 // allocated once.
 struct PingStreams {
     PingStreams();
-    std::unique_ptr<uint8_t[]> waterColumn;  // kWaterColumnStreamMax
-    std::unique_ptr<uint8_t[]> sideScan;     // kSideScanStreamMax
-    std::unique_ptr<uint8_t[]> detection;    // kDetectionStreamMax
+    // False when the buffers could not be had.
+    bool Ready() const { return m_store.Data() != nullptr; }
+    uint8_t* waterColumn = nullptr;  // kWaterColumnStreamMax
+    uint8_t* sideScan = nullptr;     // kSideScanStreamMax
+    uint8_t* detection = nullptr;    // kDetectionStreamMax
     uint32_t wcLen = 0;
     uint32_t sssLen = 0;
     uint32_t detLen = 0;
+
+private:
+    platform::LargeBuffer m_store;
 };
 
 // Collects the payloads of the middle blocks (blocks 1 .. size/512 - 2) of a

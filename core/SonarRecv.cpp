@@ -97,6 +97,11 @@ private:
 void RunSonarRecv(ThreadCtrl& ctrl, bool simulated) {
     SonarConnection& conn = simulated ? g_sockSimConn_SONAR : g_sockConn_SONAR;
     CSonarFramer framer(PushSonarPing);
+    if (!framer.Ready()) {
+        g_mainLog.WriteLine("Sonar data receive: no memory for the receive buffers");
+        conn.Close();
+        return;
+    }
     std::unique_ptr<RawSonarRecorder> recorder;
     if (!simulated) recorder = std::make_unique<RawSonarRecorder>();
     PingGapWatch gap;

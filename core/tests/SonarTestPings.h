@@ -3,8 +3,6 @@
 // and a connected loopback TCP pair.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -104,21 +102,25 @@ inline Bytes PingOfBlocks(uint32_t pingNumber, std::size_t blocks, uint32_t seed
     return ping;
 }
 
-// A connected TCP pair on the loopback interface: `server` is the accepted end.
+// A connected TCP pair on the loopback interface: `server` is the accepted
+// end. Both are invalid when the pair could not be made.
 struct LoopbackPair {
     platform::Socket client;
     platform::Socket server;
+    bool Ok() const { return client.IsValid() && server.IsValid(); }
 };
 inline LoopbackPair ConnectLoopback() {
     LoopbackPair pair;
     platform::Socket listener;
-    EXPECT_EQ(platform::TcpListen(listener, {platform::Ipv4Loopback(), 0}, 1), platform::ListenFailure::None);
     platform::Ipv4Endpoint local;
-    EXPECT_TRUE(platform::LocalEndpoint(listener, local));
-    pair.client = platform::Socket::Open(platform::Socket::Kind::Tcp);
-    EXPECT_TRUE(platform::ConnectWithTimeout(pair.client, local, 2000).Ok());
+    if (platform::TcpListen(listener, {platform::Ipv4Loopback(), 0}, 1) != platform::ListenFailure::None ||
+        !platform::LocalEndpoint(listener, local))
+        return pair;
+    platform::Socket client = platform::Socket::Open(platform::Socket::Kind::Tcp);
+    if (!platform::ConnectWithTimeout(client, local, 2000).Ok()) return pair;
     platform::AcceptResult accepted = platform::Accept(listener, 2000);
-    EXPECT_TRUE(accepted.socket.IsValid());
+    if (!accepted.socket.IsValid()) return pair;
+    pair.client = std::move(client);
     pair.server = std::move(accepted.socket);
     return pair;
 }

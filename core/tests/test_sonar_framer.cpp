@@ -209,7 +209,7 @@ PingStreams& Streams() {
 }
 
 Bytes Concat(const PingStreams& s, int which) {
-    const uint8_t* p = which == 1 ? s.waterColumn.get() : which == 2 ? s.sideScan.get() : s.detection.get();
+    const uint8_t* p = which == 1 ? s.waterColumn : which == 2 ? s.sideScan : s.detection;
     const uint32_t n = which == 1 ? s.wcLen : which == 2 ? s.sssLen : s.detLen;
     return Bytes(p, p + n);
 }

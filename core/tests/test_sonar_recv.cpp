@@ -82,6 +82,7 @@ protected:
     // Installs a new loopback connection as the server does and returns its client end.
     static platform::Socket Connect(SonarConnection& conn) {
         LoopbackPair pair = ConnectLoopback();
+        EXPECT_TRUE(pair.Ok());
         EXPECT_TRUE(platform::SetNonBlocking(pair.server));
         conn.LinkUp().store(true);
         conn.Install(std::move(pair.server));
