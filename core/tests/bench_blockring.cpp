@@ -40,23 +40,27 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_MemcpySingleThread(benchmark::State& state) {
-    std::vector<uint8_t> source(kBlockSize, 0x5A);
-    // The same kind of memory as the ring's store, touched once beforehand.
-    platform::LargeBuffer store;
-    if (!store.Allocate(kRingSize)) {
-        state.SkipWithError("store");
+    // memcpy bandwidth as usually measured: 1 MiB blocks from one buffer to another,
+    // each as large as the ring, so neither stays in a cache. Same kind of memory as
+    // the ring's store, touched once beforehand.
+    platform::LargeBuffer from, to;
+    if (!from.Allocate(kRingSize) || !to.Allocate(kRingSize)) {
+        state.SkipWithError("buffers");
         return;
     }
-    std::memset(store.Data(), 0, kRingSize);
-    size_t offset = 0;
+    std::memset(from.Data(), 0x5A, kRingSize);
+    std::memset(to.Data(), 0, kRingSize);
+    size_t fromOffset = 0;
+    size_t toOffset = kRingSize / 2;
     double seconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBlocksPerIteration; ++i) {
-            std::memcpy(store.Data() + offset, source.data(), kBlockSize);
-            benchmark::DoNotOptimize(store.Data() + offset);
+            std::memcpy(to.Data() + toOffset, from.Data() + fromOffset, kBlockSize);
+            benchmark::DoNotOptimize(to.Data() + toOffset);
             benchmark::ClobberMemory();
-            offset = (offset + kBlockSize) % kRingSize;
+            fromOffset = (fromOffset + kBlockSize) % kRingSize;
+            toOffset = (toOffset + kBlockSize) % kRingSize;
         }
         const double s = Seconds(Clock::now() - t0);
         state.SetIterationTime(s);
