@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/ByteOrder.h"
+#include "shared/SonarFirstBlock.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ PingStreams::PingStreams() {
 namespace {
 
 // The length and flag checks of one stream; 0 when it passes.
-int CheckStream(const uint8_t* ping, uint32_t len, uint32_t bytesOff, uint32_t countOff, uint32_t presentOff,
+int CheckStream(const uint8_t* ping, uint32_t len, std::size_t bytesOff, std::size_t countOff, std::size_t presentOff,
                 int lengthCode, int flagCode) {
     if (len == 0) return SPLIT_OK;
     if (platform::ReadU32LE(ping + presentOff) == 0) return flagCode;
@@ -198,8 +199,8 @@ int SplitPingStreams(const uint8_t* ping, uint32_t size, PingStreams& out) {
         *len += payload;
     }
 
-    int code = CheckStream(ping, out.wcLen, kFbWcSampleBytes, kFbWcSampleCount, kFbWcPresent, SPLIT_WC_LENGTH,
-                           SPLIT_WC_NOT_FLAGGED);
+    int code = CheckStream(ping, out.wcLen, firstblock::kWcSampleBytes, firstblock::kWcSampleCount,
+                           firstblock::kWcPresent, SPLIT_WC_LENGTH, SPLIT_WC_NOT_FLAGGED);
     if (code != SPLIT_OK) return code;
     code = CheckStream(ping, out.sssLen, kFbSssSampleBytes, kFbSssSampleCount, kFbSssPresent, SPLIT_SSS_LENGTH,
                        SPLIT_SSS_NOT_FLAGGED);

@@ -144,10 +144,8 @@ inline constexpr uint32_t kWaterColumnStreamMax = 20971520;
 inline constexpr uint32_t kSideScanStreamMax = 2097152;
 inline constexpr uint32_t kDetectionStreamMax = 10485760;
 
-// First-block fields that SplitPingStreams checks (offsets in the ping).
-inline constexpr uint32_t kFbWcSampleBytes = 286;   // u16
-inline constexpr uint32_t kFbWcSampleCount = 288;   // u32
-inline constexpr uint32_t kFbWcPresent = 292;       // u32, non-zero with water-column data
+// The side-scan fields of the first block that SplitPingStreams checks, like
+// the water-column ones of shared/SonarFirstBlock.h (offsets in the ping).
 inline constexpr uint32_t kFbSssSampleBytes = 310;  // u16
 inline constexpr uint32_t kFbSssSampleCount = 312;  // u32
 inline constexpr uint32_t kFbSssPresent = 316;      // u32, non-zero with side-scan data

@@ -166,10 +166,14 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
     EXPECT_TRUE(Records().empty());
     EXPECT_FALSE(g_bSonarLinkUp.load());
 
-    // ... but a read of 10 bytes or fewer is recorded, framed and reported.
+    // ... but a read of 10 bytes or fewer is recorded, framed and reported;
+    // its round ends outside a ping, and none was seen since the thread
+    // started, so the sonar data entry shows the no-ping state.
+    g_statusBoard.ReportState(SE_SONAR_DATA, 2);
     const Bytes ten = Pattern(10, 3);
     SendAll(client, ten);
     ASSERT_TRUE(WaitUntil([&] { return Records().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return SonarDataState() == 14; }));
     EXPECT_TRUE(g_bSonarLinkUp.load());
     EXPECT_EQ(g_statusBoard.Item(SE_SONAR_NET).GetState(), 2);
     EXPECT_FALSE(g_statusBoard.Item(SE_SONAR_NET).IsTimedOut());

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/ByteOrder.h"
+#include "shared/SonarFirstBlock.h"
 
 namespace survey_gen {
 
@@ -22,8 +23,6 @@ constexpr std::size_t kFbPitch = 0xD6;            // i16 degrees x 100
 constexpr std::size_t kFbWcTrailerOffset = 0x10E; // u16
 constexpr std::size_t kFbWcRowBytes = 0x110;      // u16
 constexpr std::size_t kFbWcBeams = 0x112;         // u16
-constexpr std::size_t kFbWcCount = 0x120;         // u32
-constexpr std::size_t kFbWcPresent = 0x124;       // u32
 constexpr std::size_t kFbSssDecim = 0x134;        // u8
 constexpr std::size_t kFbSssBytes = 0x136;        // u16 bytes per side-scan sample
 constexpr std::size_t kFbSssCount = 0x138;        // u32
@@ -155,8 +154,8 @@ SonarPing MakeSonarPing(const SeabedModel& model, const ImageryModel& imagery, c
     platform::WriteU16LE(&fb[kFbWcRowBytes], kWaterColumnBeams);
     platform::WriteU16LE(&fb[kFbWcBeams], kWaterColumnBeams);
     if (!imagery.waterColumn) {
-        platform::WriteU32LE(&fb[kFbWcCount], 0);
-        platform::WriteU32LE(&fb[kFbWcPresent], 0);
+        platform::WriteU32LE(&fb[firstblock::kWcSampleCount], 0);
+        platform::WriteU32LE(&fb[firstblock::kWcPresent], 0);
     }
     fb[kFbSssDecim] = imagery.sideScanDecimation;
     platform::WriteU16LE(&fb[kFbSssBytes], kSideScanRecordBytes);
