@@ -1,0 +1,39 @@
+// Steps of start-up, shutdown and exit that belong to parts of the program
+// other than the application object (sensor time alignment, network output,
+// recorders, image cache, the main frame's amplitude-curve column). Each owner
+// installs its function on the user-interface thread before start-up runs; an
+// empty one is skipped, so the step sits in its place in the sequence before
+// its code exists.
+#pragma once
+
+#include <functional>
+
+#include "shared/OutputConfig.h"
+
+struct AppLifecycleHooks {
+    // ---- start-up ----
+    // Empties the six sample queues of the sensor time alignment.
+    std::function<void()> resetAuxTimeAlign;
+    // Sets the image cache's path prefix to the working folder (creating the
+    // cache).
+    std::function<void()> setImageCachePrefix;
+    // Takes the output configuration into the network data output.
+    std::function<void(const OutputConfig&)> applyOutputConfig;
+
+    // ---- shutdown ----
+    // The amplitude-curve column's visibility, saved as [OtMaxView]
+    // OtMaxState. Without it the value read at start-up is saved back.
+    std::function<bool()> curveColumnShown;
+    // Stops the processed recorder (under its push lock); normal mode only.
+    std::function<void()> stopProcRecorder;
+    // Stops the raw recorder's writer (under its push lock).
+    std::function<void()> stopRawRecorder;
+    // Stops the network output's server thread.
+    std::function<void()> stopOutputServer;
+
+    // ---- exit ----
+    // Destroys the image cache with every cached image.
+    std::function<void()> destroyImageCache;
+};
+
+extern AppLifecycleHooks g_appHooks;

@@ -1,0 +1,56 @@
+#include "ui/MainFrameStandIn.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+
+#include "core/App.h"
+#include "core/AppLanguage.h"
+#include "core/ParamRecords.h"
+#include "core/SystemConfig.h"
+#include "core/WindowTargets.h"
+#include "ui/GuiThread.h"
+
+namespace ui {
+
+void SaveRealTimeAndSetupParameters() {
+    if (g_app.m_strParamFile.empty()) return;
+    const std::string file = g_appFolder + g_app.m_strParamFile;
+    WriteConfigSection("RealTimePara", file);
+    WriteConfigSection("SetedPara", file);
+}
+
+CMainFrameStandIn::CMainFrameStandIn() {
+    setWindowTitle(QString::fromUtf8(kProductWord));
+    resize(1024, 768);
+    RegisterGuiWindowTarget(kMainWnd, this, [this](unsigned msg, std::uintptr_t w, std::intptr_t l) {
+        OnWindowMessage(msg, w, l);
+    });
+}
+
+CMainFrameStandIn::~CMainFrameStandIn() {
+    platform::UnregisterWindowTarget(kMainWnd);
+    const void* self = static_cast<QWidget*>(this);
+    g_hMainWnd.compare_exchange_strong(self, nullptr);
+}
+
+void CMainFrameStandIn::OnWindowMessage(unsigned msg, std::uintptr_t, std::intptr_t) {
+    if (msg == WM_SAVE_AND_CLOSE || msg == WM_REMOTE_QUIT) close();
+}
+
+void CMainFrameStandIn::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    SaveRealTimeAndSetupParameters();
+    ShutdownAcquisition();
+    event->accept();
+    // Queued, so that a close that happens before the main event loop runs
+    // still ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace ui

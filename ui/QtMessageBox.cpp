@@ -1,0 +1,116 @@
+#include "ui/QtMessageBox.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+
+#include <array>
+#include <string>
+
+#include "core/AppLanguage.h"
+#include "platform/MessageBox.h"
+#include "shared/StringTable.h"
+
+namespace ui {
+
+namespace {
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int id;
+    const char* chinese;
+};
+
+constexpr ButtonSpec kOk{QMessageBox::Ok, platform::IDOK, "确定"};
+constexpr ButtonSpec kCancel{QMessageBox::Cancel, platform::IDCANCEL, "取消"};
+constexpr ButtonSpec kAbort{QMessageBox::Abort, platform::IDABORT, "中止"};
+constexpr ButtonSpec kRetry{QMessageBox::Retry, platform::IDRETRY, "重试"};
+constexpr ButtonSpec kIgnore{QMessageBox::Ignore, platform::IDIGNORE, "忽略"};
+constexpr ButtonSpec kYes{QMessageBox::Yes, platform::IDYES, "是"};
+constexpr ButtonSpec kNo{QMessageBox::No, platform::IDNO, "否"};
+
+struct ButtonSet {
+    std::array<ButtonSpec, 3> buttons;
+    int count;
+};
+
+// The buttons of each button set, in their Win32 order (which the default
+// button index counts in).
+ButtonSet ButtonsOf(unsigned type) {
+    switch (type & platform::MB_TYPEMASK) {
+        case platform::MB_OKCANCEL: return {{kOk, kCancel, kCancel}, 2};
+        case platform::MB_ABORTRETRYIGNORE: return {{kAbort, kRetry, kIgnore}, 3};
+        case platform::MB_YESNOCANCEL: return {{kYes, kNo, kCancel}, 3};
+        case platform::MB_YESNO: return {{kYes, kNo, kNo}, 2};
+        case platform::MB_RETRYCANCEL: return {{kRetry, kCancel, kCancel}, 2};
+        default: return {{kOk, kOk, kOk}, 1};
+    }
+}
+
+QMessageBox::Icon IconOf(unsigned type) {
+    switch (type & platform::MB_ICONMASK) {
+        case platform::MB_ICONERROR: return QMessageBox::Critical;
+        case platform::MB_ICONQUESTION: return QMessageBox::Question;
+        case platform::MB_ICONWARNING: return QMessageBox::Warning;
+        case platform::MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+// Line breaks as the program writes them ("\r\n") become plain line feeds.
+QString PlainLines(std::string_view text) {
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QWidget* MainWindow() { return static_cast<QWidget*>(const_cast<void*>(g_hMainWnd.load())); }
+
+// Shows the box on the calling (GUI) thread.
+int ExecBox(const QString& text, const QString& caption, unsigned type) {
+    QMessageBox box(IconOf(type), caption, text, QMessageBox::NoButton, MainWindow());
+    box.setTextFormat(Qt::PlainText);
+    const ButtonSet set = ButtonsOf(type);
+    const bool chinese = !StringTableIsEnglish();
+    for (int i = 0; i < set.count; ++i) {
+        QAbstractButton* b = box.addButton(set.buttons[i].button);
+        if (chinese) b->setText(QString::fromUtf8(set.buttons[i].chinese));
+    }
+    int defaultIndex = static_cast<int>((type & platform::MB_DEFMASK) >> 8);
+    if (defaultIndex >= set.count) defaultIndex = 0;
+    box.setDefaultButton(set.buttons[defaultIndex].button);
+    box.exec();
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (int i = 0; i < set.count; ++i) {
+        if (clicked && clicked == box.button(set.buttons[i].button)) return set.buttons[i].id;
+    }
+    return platform::DefaultButtonResult(type);
+}
+
+}  // namespace
+
+int ShowQtMessageBox(std::string_view text, std::string_view caption, unsigned type) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return platform::DefaultButtonResult(type);
+    const QString qtext = PlainLines(text);
+    const QString qcaption = PlainLines(caption);
+    if (QThread::currentThread() == app->thread()) return ExecBox(qtext, qcaption, type);
+
+    int answer = platform::DefaultButtonResult(type);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = ExecBox(qtext, qcaption, type); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+ScopedQtMessageBoxService::ScopedQtMessageBoxService() { platform::InstallMessageBoxService(ShowQtMessageBox); }
+
+ScopedQtMessageBoxService::~ScopedQtMessageBoxService() { platform::InstallMessageBoxService(nullptr); }
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+// The long-lived objects of the main program, built in one fixed order once
+// QApplication exists and destroyed in the reverse order when the program
+// ends; and the program's run from start-up to exit.
+//
+// The acquisition core's own records (device state, status board, logs,
+// rings, connections, thread-control blocks) are objects of the core library
+// that need nothing at construction; what is built here is the part that
+// needs Qt or the command line, in this order:
+//   1. the message-box service (boxes on the GUI thread, from any thread)
+//   2. the GUI pump used while the GUI thread waits for a worker
+//   3. the SIGINT/SIGTERM close requests
+//   4. the application object (working folder, version text, fields)
+//   5. the user-interface side of the application (English resources,
+//      main window, accelerators, commands)
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/App.h"
+#include "ui/CloseSignals.h"
+#include "ui/GuiThread.h"
+#include "ui/QtMessageBox.h"
+#include "ui/TamsenUi.h"
+
+namespace ui {
+
+class CTamsenProcess {
+public:
+    // `arguments`: the command line after the program name, with Qt's own
+    // arguments taken out.
+    explicit CTamsenProcess(std::vector<std::string> arguments);
+    CTamsenProcess(const CTamsenProcess&) = delete;
+    CTamsenProcess& operator=(const CTamsenProcess&) = delete;
+
+    // Start-up, the event loop while the program runs, shutdown and exit.
+    // Returns the process's exit code (1 when start-up failed).
+    int Run();
+
+    CTamsenUi& Ui() { return m_ui; }
+
+private:
+    // The start-up and exit steps of the application object that need Qt.
+    AppUiHooks UiHooks();
+
+    ScopedQtMessageBoxService m_messageBoxes;
+    ScopedGuiPump m_pump;
+    CCloseSignals m_closeSignals;
+    CTamsenApp m_app;
+    CTamsenUi m_ui;
+};
+
+}  // namespace ui
