@@ -78,12 +78,12 @@ inline Bytes Pattern(std::size_t n, uint32_t seed) {
 // A ping with the three streams (each may be empty), the first block's fields
 // matching them: water column as `wcBytes`-byte samples, side scan as 8-byte
 // samples. Blocks of the streams are interleaved in kind order per block.
-struct PingSpec {
+struct PingParts {
     uint32_t pingNumber = 1;
     Bytes wc, sss, det;
     uint16_t wcBytes = 264;
 };
-inline Bytes BuildPing(const PingSpec& s) {
+inline Bytes BuildPing(const PingParts& s) {
     Bytes ping = FirstBlock(s.pingNumber, s.wcBytes, static_cast<uint32_t>(s.wc.size() / (s.wcBytes ? s.wcBytes : 1)),
                             s.wc.empty() ? 0 : 1, 8, static_cast<uint32_t>(s.sss.size() / 8), s.sss.empty() ? 0 : 1);
     AppendStream(ping, 1, s.wc);

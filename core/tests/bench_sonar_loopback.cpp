@@ -29,17 +29,17 @@ constexpr int kPingsPerRun = 500;  // 1 GiB per run
 Bytes TwoMegabytePing(uint32_t number) {
     const std::size_t middleBlocks = (2u << 20) / kBlock - 2;
     const std::size_t payload = middleBlocks * kPayload;
-    PingSpec spec;
-    spec.pingNumber = number;
-    spec.wcBytes = 264;
-    spec.wc = Pattern((1536u * 1024 / 264) * 264, number);
-    spec.sss = Pattern(65536, number + 1);
-    std::size_t rest = payload - spec.wc.size() - spec.sss.size();
+    PingParts parts;
+    parts.pingNumber = number;
+    parts.wcBytes = 264;
+    parts.wc = Pattern((1536u * 1024 / 264) * 264, number);
+    parts.sss = Pattern(65536, number + 1);
+    std::size_t rest = payload - parts.wc.size() - parts.sss.size();
     // Whole blocks per stream, so the ping is exactly 2 MiB.
-    rest -= (kPayload - spec.wc.size() % kPayload) % kPayload;
-    rest -= (kPayload - spec.sss.size() % kPayload) % kPayload;
-    spec.det = Pattern(rest, number + 2);
-    return BuildPing(spec);
+    rest -= (kPayload - parts.wc.size() % kPayload) % kPayload;
+    rest -= (kPayload - parts.sss.size() % kPayload) % kPayload;
+    parts.det = Pattern(rest, number + 2);
+    return BuildPing(parts);
 }
 
 uint64_t Lost() {

@@ -412,12 +412,12 @@ protected:
 };
 
 TEST_F(PingProcThread, WritesAnAlgoBlockAndAnImageBlockPerPing) {
-    PingSpec spec;
-    spec.pingNumber = 41;
-    spec.wc = Pattern(264 * 9, 1);
-    spec.sss = Pattern(8 * 70, 2);
-    spec.det = Pattern(1200, 3);
-    const Bytes ping = BuildPing(spec);
+    PingParts parts;
+    parts.pingNumber = 41;
+    parts.wc = Pattern(264 * 9, 1);
+    parts.sss = Pattern(8 * 70, 2);
+    parts.det = Pattern(1200, 3);
+    const Bytes ping = BuildPing(parts);
     const Bytes bare = BuildPing({42, {}, {}, {}, 264});
     StartPingProc();
     PushSonarPing(ping.data(), static_cast<uint32_t>(ping.size()));
@@ -432,25 +432,25 @@ TEST_F(PingProcThread, WritesAnAlgoBlockAndAnImageBlockPerPing) {
     StorePingParamHeader(expected, header.data());
 
     const Bytes algo = Front(g_algoRing);
-    ASSERT_EQ(algo.size(), 940 + spec.wc.size() + spec.det.size());
+    ASSERT_EQ(algo.size(), 940 + parts.wc.size() + parts.det.size());
     const uint32_t words[] = {static_cast<uint32_t>(algo.size()), 28, 428, 940,
-                              static_cast<uint32_t>(940 + spec.wc.size()), static_cast<uint32_t>(spec.wc.size()),
-                              static_cast<uint32_t>(spec.det.size())};
+                              static_cast<uint32_t>(940 + parts.wc.size()), static_cast<uint32_t>(parts.wc.size()),
+                              static_cast<uint32_t>(parts.det.size())};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(platform::ReadU32LE(&algo[4 * i]), words[i]) << i;
     EXPECT_EQ(Bytes(algo.begin() + 28, algo.begin() + 428), header);
     EXPECT_EQ(Bytes(algo.begin() + 428, algo.begin() + 940), Bytes(ping.begin(), ping.begin() + 512));
     AlgoBlockView view;
     ASSERT_TRUE(ParseAlgoBlock(algo.data(), static_cast<uint32_t>(algo.size()), view));
-    EXPECT_EQ(Bytes(view.waterColumn, view.waterColumn + view.wcLen), spec.wc);
-    EXPECT_EQ(Bytes(view.detection, view.detection + view.detLen), spec.det);
+    EXPECT_EQ(Bytes(view.waterColumn, view.waterColumn + view.wcLen), parts.wc);
+    EXPECT_EQ(Bytes(view.detection, view.detection + view.detLen), parts.det);
 
     const Bytes image = Front(g_imageRing);
-    ASSERT_EQ(image.size(), 932 + spec.sss.size());
-    const uint32_t iwords[] = {static_cast<uint32_t>(image.size()), 20, 420, 932, static_cast<uint32_t>(spec.sss.size())};
+    ASSERT_EQ(image.size(), 932 + parts.sss.size());
+    const uint32_t iwords[] = {static_cast<uint32_t>(image.size()), 20, 420, 932, static_cast<uint32_t>(parts.sss.size())};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(platform::ReadU32LE(&image[4 * i]), iwords[i]) << i;
     EXPECT_EQ(Bytes(image.begin() + 20, image.begin() + 420), header);
     EXPECT_EQ(Bytes(image.begin() + 420, image.begin() + 932), Bytes(ping.begin(), ping.begin() + 512));
-    EXPECT_EQ(Bytes(image.begin() + 932, image.end()), spec.sss);
+    EXPECT_EQ(Bytes(image.begin() + 932, image.end()), parts.sss);
 
     // A ping without middle blocks: 940 bytes, no image block.
     const Bytes algo2 = Front(g_algoRing);
@@ -474,11 +474,11 @@ TEST_F(PingProcThread, RefusedPingsAreDroppedSilentlyAndAFullAlgoRingKeepsTheIma
 
     StopPingProc();
     ASSERT_TRUE(g_algoRing.InitRing(1000));
-    PingSpec spec;
-    spec.pingNumber = 77;
-    spec.wc = Pattern(264 * 4, 1);
-    spec.sss = Pattern(8 * 10, 2);
-    const Bytes ping = BuildPing(spec);
+    PingParts parts;
+    parts.pingNumber = 77;
+    parts.wc = Pattern(264 * 4, 1);
+    parts.sss = Pattern(8 * 10, 2);
+    const Bytes ping = BuildPing(parts);
     StartPingProc();
     PushSonarPing(ping.data(), static_cast<uint32_t>(ping.size()));
     WaitFor(0, 1);

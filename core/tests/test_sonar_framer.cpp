@@ -217,11 +217,11 @@ Bytes Concat(const PingStreams& s, int which) {
 int Split(const Bytes& ping) { return SplitPingStreams(ping.data(), static_cast<uint32_t>(ping.size()), Streams()); }
 
 TEST(SplitPingStreams, AcceptsAPingAndSortsThePayloadsByKindInBlockOrder) {
-    PingSpec spec;
-    spec.wc = Pattern(264 * 7, 1);
-    spec.sss = Pattern(8 * 300, 2);
-    spec.det = Pattern(1001, 3);
-    Bytes ping = BuildPing(spec);
+    PingParts parts;
+    parts.wc = Pattern(264 * 7, 1);
+    parts.sss = Pattern(8 * 300, 2);
+    parts.det = Pattern(1001, 3);
+    Bytes ping = BuildPing(parts);
     // Blocks of other kinds carry nothing; a length of 600 counts as 502.
     const Bytes extra = Pattern(kPayload, 4);
     Bytes withOthers(ping.begin(), ping.end() - kBlock);
@@ -231,9 +231,9 @@ TEST(SplitPingStreams, AcceptsAPingAndSortsThePayloadsByKindInBlockOrder) {
     Append(withOthers, LastBlock());
 
     EXPECT_EQ(Split(withOthers), SPLIT_OK);
-    EXPECT_EQ(Concat(Streams(), 1), spec.wc);
-    EXPECT_EQ(Concat(Streams(), 2), spec.sss);
-    Bytes det = spec.det;
+    EXPECT_EQ(Concat(Streams(), 1), parts.wc);
+    EXPECT_EQ(Concat(Streams(), 2), parts.sss);
+    Bytes det = parts.det;
     Append(det, extra);
     EXPECT_EQ(Concat(Streams(), 3), det);
 
