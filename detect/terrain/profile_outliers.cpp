@@ -1,6 +1,5 @@
 // Outlier removal along an across-track depth profile: tracking walk, median
-// test, straight-line fit test, across-track order (slope) check and the deep
-// outlier test.
+// test, straight-line fit test and across-track order (slope) check.
 
 #include <algorithm>
 #include <cmath>
@@ -285,38 +284,6 @@ int TOA_ccccc_remove_abnormal(TOA_ccccc& toa, int length, const float tan_theta[
         if (flags[i])
             removed[count++] = i;
     return count;
-}
-
-void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
-{
-    float x[kBeamCount];
-    float depth[kBeamCount];
-    float widest = 0.0f;
-    for (int i = 0; i < kBeamCount; ++i) {
-        depth[i] = std::fabs(toa.depth[i]);
-        x[i] = toa.depth[i] * tan_theta[i];
-        widest = std::max(widest, std::fabs(x[i]));
-    }
-    const float reach = 0.2f * widest;
-    // Every beam is judged against the profile as it came in; clearing one
-    // does not change the neighbourhood of the others.
-    bool clear[kBeamCount] = {};
-    for (int j = 0; j < kBeamCount; ++j) {
-        int near = 0;
-        int shallower = 0;
-        for (int n = 0; n < kBeamCount; ++n) {
-            if (std::fabs(x[j] - x[n]) < reach && std::fabs(x[n]) > 0.0f) {
-                ++near;
-                if (depth[j] > 1.1f * depth[n])
-                    ++shallower;
-            }
-        }
-        if (near > 8 && static_cast<float>(near - shallower) / static_cast<float>(near) < 0.3f)
-            clear[j] = true;
-    }
-    for (int j = 0; j < kBeamCount; ++j)
-        if (clear[j])
-            clear_beam(toa, j);
 }
 
 }  // namespace sondrek

@@ -1,0 +1,142 @@
+// The deep-outlier test: a beam is cleared when, among the beams within 20 %
+// of the swath's largest across-track distance of it, more than eight are
+// found and over 70 % of them are more than 10 % shallower.
+//
+// The plain form compares every beam with every other. This form gets the same
+// counts in O(n log n): the beams in reach of a beam form one contiguous run of
+// the beams sorted by across-track distance, and the run slides one way as the
+// beam moves across; a counter over the ranks of the neighbours' depths says
+// how many in the run are shallower enough.
+
+#include <algorithm>
+#include <cmath>
+
+#include "detect/terrain/terrain_functions.h"
+
+namespace sondrek {
+
+namespace {
+
+// How many members of a changing set have a rank below a bound (a Fenwick
+// tree over ranks 0..size-1).
+class rank_counter {
+public:
+    explicit rank_counter(int size) : size_(size) { std::fill(tree_, tree_ + size + 1, 0); }
+
+    void add(int rank, int delta)
+    {
+        for (int i = rank + 1; i <= size_; i += i & -i)
+            tree_[i] += delta;
+    }
+
+    int count_below(int rank) const
+    {
+        int count = 0;
+        for (int i = rank; i > 0; i -= i & -i)
+            count += tree_[i];
+        return count;
+    }
+
+private:
+    int size_;
+    int tree_[kBeamCount + 1];
+};
+
+struct deep_outlier_profile {
+    float x[kBeamCount];        // across-track distance, depth x tan(theta)
+    float depth[kBeamCount];    // |depth|
+    float reach;                // 0.2 x the largest |x|
+};
+
+void make_profile(const TOA_ccccc& toa, const float tan_theta[kBeamCount], deep_outlier_profile& p)
+{
+    float widest = 0.0f;
+    for (int i = 0; i < kBeamCount; ++i) {
+        p.depth[i] = std::fabs(toa.depth[i]);
+        p.x[i] = toa.depth[i] * tan_theta[i];
+        widest = std::max(widest, std::fabs(p.x[i]));
+    }
+    p.reach = 0.2f * widest;
+}
+
+// Beams with a finite across-track distance in ascending order of it; returns
+// how many. A beam at an infinite or undefined distance is in reach of no beam
+// (the difference is never below the reach), so it has no neighbours and
+// counts as nobody's neighbour.
+int beams_across(const deep_outlier_profile& p, int order[kBeamCount])
+{
+    int count = 0;
+    for (int i = 0; i < kBeamCount; ++i)
+        if (std::isfinite(p.x[i]))
+            order[count++] = i;
+    std::sort(order, order + count, [&](int l, int r) { return p.x[l] < p.x[r]; });
+    return count;
+}
+
+}  // namespace
+
+void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
+{
+    deep_outlier_profile p;
+    make_profile(toa, tan_theta, p);
+    // With no reach no beam is near any other.
+    if (!(p.reach > 0.0f))
+        return;
+
+    int judged[kBeamCount];
+    const int judged_count = beams_across(p, judged);
+    // Only beams off the centre line (|x| > 0) count as neighbours; they keep
+    // the across-track order.
+    int neighbours[kBeamCount];
+    int m = 0;
+    for (int k = 0; k < judged_count; ++k)
+        if (std::fabs(p.x[judged[k]]) > 0.0f)
+            neighbours[m++] = judged[k];
+
+    // Beam j is "more than 10 % deeper" than neighbour n when depth[j] > 1.1 x
+    // depth[n]: with the neighbours ranked by 1.1 x depth, those are exactly
+    // the ones ranked below the first that is not below depth[j].
+    float threshold[kBeamCount];
+    int by_threshold[kBeamCount];
+    for (int k = 0; k < m; ++k) {
+        threshold[neighbours[k]] = 1.1f * p.depth[neighbours[k]];
+        by_threshold[k] = neighbours[k];
+    }
+    std::sort(by_threshold, by_threshold + m,
+              [&](int l, int r) { return threshold[l] < threshold[r]; });
+    float sorted_threshold[kBeamCount];
+    int rank[kBeamCount];
+    for (int k = 0; k < m; ++k) {
+        sorted_threshold[k] = threshold[by_threshold[k]];
+        rank[by_threshold[k]] = k;
+    }
+
+    // Neighbour n is in reach of j when |x[j] - x[n]| < reach. The rounded
+    // difference x[j] - x[n] falls as x[n] grows, so over the neighbours in
+    // ascending x the test holds on one run [lo, hi): from the first with
+    // x[j] - x[n] < reach to the first with x[j] - x[n] <= -reach. Both ends
+    // only move right as x[j] grows, and lo <= hi because reach > 0.
+    bool clear[kBeamCount] = {};
+    rank_counter in_reach(m);
+    int lo = 0;
+    int hi = 0;
+    for (int k = 0; k < judged_count; ++k) {
+        const int j = judged[k];
+        const float xj = p.x[j];
+        while (hi < m && xj - p.x[neighbours[hi]] > -p.reach)
+            in_reach.add(rank[neighbours[hi++]], +1);
+        while (lo < hi && !(xj - p.x[neighbours[lo]] < p.reach))
+            in_reach.add(rank[neighbours[lo++]], -1);
+        const int near = hi - lo;
+        const int below = static_cast<int>(
+            std::lower_bound(sorted_threshold, sorted_threshold + m, p.depth[j]) - sorted_threshold);
+        const int shallower = in_reach.count_below(below);
+        if (near > 8 && static_cast<float>(near - shallower) / static_cast<float>(near) < 0.3f)
+            clear[j] = true;
+    }
+    for (int j = 0; j < kBeamCount; ++j)
+        if (clear[j])
+            clear_beam(toa, j);
+}
+
+}  // namespace sondrek
