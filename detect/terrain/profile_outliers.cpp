@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "detect/terrain/line_fit.h"
+#include "detect/terrain/small_sort.h"
 #include "detect/terrain/terrain_functions.h"
 #include "platform/FloatConv.h"
 
@@ -21,11 +22,11 @@ constexpr float kBackwardTolerance = 0.3f;
 // because its neighbours happen to round even closer to the line.
 constexpr double kDepthResolution = 1e-5;
 
-// Median of count (> 0) values; the mean of the two middle ones for an even
-// count. Reorders the values.
+// Median of count (1 to 10) values; the mean of the two middle ones for an
+// even count. Reorders the values.
 float median_of(float values[], int count)
 {
-    std::sort(values, values + count);
+    sort_few(values, count);
     const int mid = count / 2;
     if (count % 2 == 1)
         return values[mid];
@@ -40,6 +41,16 @@ int valid_depths_in(const float depth[], int first, int last, float out[])
         if (is_valid_depth(depth[i]))
             out[count++] = depth[i];
     return count;
+}
+
+// How many of the 20 beams around b lie within 5 % of its depth d.
+int close_neighbours(const float depth[], int b, float d)
+{
+    int close = 0;
+    for (int n = b - 10; n <= b + 10; ++n)
+        if (n != b && std::fabs(d - depth[n]) < 0.05f * std::fabs(d))
+            ++close;
+    return close;
 }
 
 // Walks from beam `start` (exclusive) in direction `step` to the profile end,
@@ -245,6 +256,10 @@ void remove_abnormal_median(TOA_ccccc& toa, int length)
         const float d = depth[b];
         if (!is_valid_depth(d))
             continue;
+        // A beam with more than five close neighbours is kept whatever the
+        // medians say, so they are only taken for the others.
+        if (close_neighbours(depth, b, d) > 5)
+            continue;
         float left[10];
         float right[10];
         const int nl = valid_depths_in(depth, b - 10, b - 1, left);
@@ -253,12 +268,7 @@ void remove_abnormal_median(TOA_ccccc& toa, int length)
             continue;
         const float m1 = median_of(left, nl);
         const float m2 = median_of(right, nr);
-        int close = 0;
-        for (int n = b - 10; n <= b + 10; ++n)
-            if (n != b && std::fabs(d - depth[n]) < 0.05f * std::fabs(d))
-                ++close;
-        const bool keep = close > 5 || std::fabs((d - m1) / m1) <= 0.3f ||
-                          std::fabs((d - m2) / m2) <= 0.3f;
+        const bool keep = std::fabs((d - m1) / m1) <= 0.3f || std::fabs((d - m2) / m2) <= 0.3f;
         if (!keep)
             clear[b] = true;
     }

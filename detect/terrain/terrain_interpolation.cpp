@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstdint>
 
+#include "detect/terrain/small_sort.h"
 #include "detect/terrain/terrain_functions.h"
 
 namespace sondrek {
@@ -178,7 +179,7 @@ bool insert_valid_judge_2d(int p0, int p1, int p2, int p3, const float depth[],
     if (p3 - p0 >= setting.span)
         return false;
     float d[4] = {depth[p0], depth[p1], depth[p2], depth[p3]};
-    std::sort(d, d + 4);
+    sort_few(d, 4);
     // Shallow water gets twice the tolerance.
     const float ratio = depth[p0] > -8.0f ? setting.ratio * 2.0f : setting.ratio;
     const float t = ratio * std::fabs(d[1]);

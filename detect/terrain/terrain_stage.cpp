@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "detect/terrain/small_sort.h"
 #include "detect/terrain/terrain_functions.h"
 #include "detect/terrain/terrain_interpolation.h"
 #include "platform/FloatConv.h"
@@ -154,7 +155,7 @@ void local_median_check(const TOA_ccccc& set1, TOA_ccccc& set2)
         // Sorting values alone, so stability does not matter.
         float window[7];
         std::copy(set1.sample_num + b - 3, set1.sample_num + b + 4, window);
-        std::sort(window, window + 7, [](float l, float r) { return l > r; });
+        sort_few(window, 7, [](float l, float r) { return l > r; });
         const int positive = static_cast<int>(
             std::count_if(window, window + 7, [](float v) { return v > 0.0f; }));
         const float m = window[std::max(positive / 2, 1) - 1];
@@ -245,7 +246,7 @@ void reselect_set3_and_clear_edges(TOA_ccccc& set3, const detect_debug_block& se
         float around[10];
         std::copy(depths + b - 5, depths + b, around);
         std::copy(depths + b + 1, depths + b + 6, around + 5);
-        std::sort(around, around + 10);
+        sort_few(around, 10);
         const float ref = around[4];
         if (ref == 0.0f)
             continue;
