@@ -16,7 +16,7 @@ namespace ui {
 namespace {
 
 // The maker's web address behind the link.
-constexpr const char* kMakerWebAddress = "https://www.zorvik.com";
+constexpr const char* kMakerWebAddress = "https://www.zorvik.example";
 
 QString Tr(const char* text) { return QCoreApplication::translate("CAboutDlg", text); }
 

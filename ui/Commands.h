@@ -3,8 +3,6 @@
 
 namespace ui {
 
-inline constexpr int ID_FILE_OPEN = 0xE101;
-inline constexpr int ID_FILE_PRINT_SETUP = 0xE106;
 inline constexpr int ID_APP_ABOUT = 0xE140;
 inline constexpr int ID_WORK_MODE = 32773;          // real time / replay switch
 inline constexpr int ID_DEVICE_SETTING = 32777;

@@ -44,9 +44,10 @@ int CTamsenProcess::Run() {
         return 1;
     }
     // A close that happened during start-up has ended everything already.
-    const CMainFrameStandIn* frame = m_ui.MainWindow();
+    CMainFrameStandIn* frame = m_ui.MainWindow();
     if (frame && !frame->IsClosing()) QApplication::exec();
-    // Any other end of the event loop takes the same ordered shutdown.
+    // An event loop that ended another way takes the same close path.
+    if (frame && !frame->IsClosing()) frame->close();
     ShutdownAcquisition();
     return m_app.ExitInstance();
 }

@@ -3,15 +3,18 @@
 // ends; and the program's run from start-up to exit.
 //
 // The acquisition core's own records (device state, status board, logs,
-// rings, connections, thread-control blocks) are objects of the core library
-// that need nothing at construction; what is built here is the part that
-// needs Qt or the command line, in this order:
+// rings, connections, thread-control blocks, configuration records) are
+// objects of the core library whose construction needs nothing and whose
+// threads are all stopped by the shutdown, so their order does not matter.
+// What is built here is what needs Qt or the command line, in this order:
 //   1. the message-box service (boxes on the GUI thread, from any thread)
 //   2. the GUI pump used while the GUI thread waits for a worker
 //   3. the SIGINT/SIGTERM close requests
 //   4. the application object (working folder, version text, fields)
 //   5. the user-interface side of the application (English resources,
 //      main window, accelerators, commands)
+// The global dialogs and the main view's working objects come after the
+// application object, as members after m_app.
 #pragma once
 
 #include <string>
