@@ -18,6 +18,9 @@ constexpr double kDegToRad = kPi / 180.0;
 constexpr int kMaxEntriesPerSet = 31;   // five bits per count in a record
 constexpr std::uint16_t kRecordMark = 0xFFFF;
 constexpr std::size_t kTrailingZeros = 12;
+// u8 decimation of the detection packet's samples (first-block sample rate /
+// packet sample rate); the host's header takes the detection sample rate from it.
+constexpr std::size_t kFbDecimDet = 0x170;
 
 // Echo strength of the true seabed candidate in each set.
 struct set_echo {
@@ -256,6 +259,7 @@ Ping SeabedPingGenerator::MakePing(std::uint32_t index) const
     write_time(fb, ping.timeOfDay);
     platform::WriteU16LE(&fb[firstblock::kBeamCount], static_cast<std::uint16_t>(std::clamp(m.beamCount, 0, kBeams)));
     fb[firstblock::kDecimWc] = m.ampDecimation;
+    fb[kFbDecimDet] = static_cast<std::uint8_t>(std::lround(1.0 / PacketSampleFactor(m.signalMode, m.pulseWidthUs)));
     platform::WriteU16LE(&fb[firstblock::kWcSampleBytes], kAmpBlockBytes);
     platform::WriteU32LE(&fb[firstblock::kWcSampleCount], static_cast<std::uint32_t>(blocks));
     platform::WriteU32LE(&fb[firstblock::kWcPresent], 1);

@@ -60,6 +60,8 @@ TEST(SonarPipeline, GeneratedPingsReachTheAlgorithmAndImageRingsWholeAndInOrder)
     model.depthM = 40.0;
     model.slopeDeg = 5.0;
     survey_gen::ImageryModel imagery;
+    // Side scan at another decimation than the detection packet.
+    imagery.sideScanDecimation = 4;
     const survey_gen::SeabedPingGenerator gen(model);
     constexpr std::uint32_t kPings = 25;
     std::vector<survey_gen::Ping> pings;
@@ -106,6 +108,8 @@ TEST(SonarPipeline, GeneratedPingsReachTheAlgorithmAndImageRingsWholeAndInOrder)
         EXPECT_EQ(h.samplesWc * 264, v.wcLen);
         EXPECT_EQ(h.wcBeams, 256u);
         EXPECT_FLOAT_EQ(h.sampleRateWc, 24000.0f);
+        EXPECT_FLOAT_EQ(h.sampleRateSss, 24000.0f);
+        EXPECT_FLOAT_EQ(h.sampleRateDet, static_cast<float>(pings[i].packetSampleRate));
         EXPECT_FLOAT_EQ(h.soundSpeed, 1500.0f);
         EXPECT_EQ(h.openArcDeg, 113);
         EXPECT_GT(h.delaySec, 0.0f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/ByteOrder.h"
 #include "shared/SonarFirstBlock.h"
@@ -65,6 +66,15 @@ TEST(SeabedPings, PingContents)
     EXPECT_EQ(fb[firstblock::kSecond], 2);
     EXPECT_EQ(platform::ReadU32LE(&fb[firstblock::kMicroseconds]), 250000u);
     EXPECT_DOUBLE_EQ(p.packetSampleRate, 48000.0);
+    // The detection decimation names the packet's sample rate, in every mode.
+    for (const auto& [mode, pulse, decim] : {std::tuple{0, 300, 2}, {1, 2000, 2}, {2, 4000, 4}, {2, 6000, 8}}) {
+        SeabedModel mm = m;
+        mm.signalMode = static_cast<std::uint8_t>(mode);
+        mm.pulseWidthUs = static_cast<std::uint16_t>(pulse);
+        const Ping q = SeabedPingGenerator(mm).MakePing(0);
+        EXPECT_EQ(q.firstBlock[0x170], decim) << mode << " " << pulse;
+        EXPECT_DOUBLE_EQ(q.packetSampleRate * decim, 96000.0) << mode << " " << pulse;
+    }
 
     // The packet ends in zeros the parser never reads as a record.
     ASSERT_GE(p.packet.size(), kMinPacketWords);
