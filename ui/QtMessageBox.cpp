@@ -20,22 +20,22 @@ namespace ui {
 
 namespace {
 
-struct ButtonSpec {
+struct BoxButton {
     QMessageBox::StandardButton button;
     int id;
     const char* chinese;
 };
 
-constexpr ButtonSpec kOk{QMessageBox::Ok, platform::IDOK, "确定"};
-constexpr ButtonSpec kCancel{QMessageBox::Cancel, platform::IDCANCEL, "取消"};
-constexpr ButtonSpec kAbort{QMessageBox::Abort, platform::IDABORT, "中止"};
-constexpr ButtonSpec kRetry{QMessageBox::Retry, platform::IDRETRY, "重试"};
-constexpr ButtonSpec kIgnore{QMessageBox::Ignore, platform::IDIGNORE, "忽略"};
-constexpr ButtonSpec kYes{QMessageBox::Yes, platform::IDYES, "是"};
-constexpr ButtonSpec kNo{QMessageBox::No, platform::IDNO, "否"};
+constexpr BoxButton kOk{QMessageBox::Ok, platform::IDOK, "确定"};
+constexpr BoxButton kCancel{QMessageBox::Cancel, platform::IDCANCEL, "取消"};
+constexpr BoxButton kAbort{QMessageBox::Abort, platform::IDABORT, "中止"};
+constexpr BoxButton kRetry{QMessageBox::Retry, platform::IDRETRY, "重试"};
+constexpr BoxButton kIgnore{QMessageBox::Ignore, platform::IDIGNORE, "忽略"};
+constexpr BoxButton kYes{QMessageBox::Yes, platform::IDYES, "是"};
+constexpr BoxButton kNo{QMessageBox::No, platform::IDNO, "否"};
 
 struct ButtonSet {
-    std::array<ButtonSpec, 3> buttons;
+    std::array<BoxButton, 3> buttons;
     int count;
 };
 
