@@ -4,7 +4,11 @@
 // rank-deficient system) still give a defined line. Fixed-size matrices: no
 // allocation.
 
+#include <cstring>
+
 #include <Eigen/Dense>
+
+#include "detect/terrain/toa_ccccc.h"
 
 namespace sondrek {
 
@@ -30,5 +34,35 @@ line_fit_result fit_line(const float (&x)[N], const float (&y)[N])
     const Eigen::Vector2d p = qr.solve(rhs);
     return {p(0), p(1)};
 }
+
+// The lines that a fit test drew through each beam's six neighbours, kept for
+// the next fit test of the same profile. A fit depends on nothing but its
+// points, so a beam whose six neighbours are bit for bit the same points as
+// last time gets the stored line, exactly the one a new fit would give.
+class neighbour_fit_memo {
+public:
+    static constexpr int kPoints = 6;
+
+    line_fit_result fit(int beam, const float (&x)[kPoints], const float (&y)[kPoints])
+    {
+        entry& e = entries_[beam];
+        if (e.known && std::memcmp(e.x, x, sizeof x) == 0 && std::memcmp(e.y, y, sizeof y) == 0)
+            return e.line;
+        e.known = true;
+        std::memcpy(e.x, x, sizeof x);
+        std::memcpy(e.y, y, sizeof y);
+        e.line = fit_line(x, y);
+        return e.line;
+    }
+
+private:
+    struct entry {
+        bool known = false;
+        float x[kPoints];
+        float y[kPoints];
+        line_fit_result line;
+    };
+    entry entries_[kBeamCount];
+};
 
 }  // namespace sondrek

@@ -90,7 +90,8 @@ bool is_outer_beam(int index, int length)
 }
 
 void remove_abnormal_core(TOA_ccccc& toa, int length, const float tan_theta[],
-                          const abnormal_setting& setting, bool removed[])
+                          const abnormal_setting& setting, neighbour_fit_memo* memo,
+                          bool removed[])
 {
     bool valid_before[kBeamCount];
     for (int i = 0; i < length; ++i)
@@ -105,7 +106,7 @@ void remove_abnormal_core(TOA_ccccc& toa, int length, const float tan_theta[],
         x[i] = -(tan_theta[i] * toa.depth[i]);
     bool reported[kBeamCount];
     remove_abnormal_polyfit(x, toa.depth, toa.sample_num, length, setting.slope_first,
-                            setting.ratio, reported);
+                            setting.ratio, reported, memo);
     for (int i = 0; i < length; ++i)
         if (reported[i])
             clear_beam(toa, i);
@@ -164,7 +165,8 @@ int multibeam_remove_slope(const float x[], float depth[], int length)
 }
 
 int remove_abnormal_polyfit(const float x[], const float depth[], const float sample_num[],
-                            int length, bool slope_first, float ratio, bool reported[])
+                            int length, bool slope_first, float ratio, bool reported[],
+                            neighbour_fit_memo* memo)
 {
     std::fill(reported, reported + length, false);
     float d[kBeamCount];
@@ -190,11 +192,11 @@ int remove_abnormal_polyfit(const float x[], const float depth[], const float sa
                 nx[i] = x[pos[nb[i]]];
                 nd[i] = d[pos[nb[i]]];
             }
-            const line_fit_result line = fit_line(nx, nd);
+            const int beam = pos[p];
+            const line_fit_result line = memo ? memo->fit(beam, nx, nd) : fit_line(nx, nd);
             double largest_residual = 0.0;
             for (int i = 0; i < 6; ++i)
                 largest_residual = std::max(largest_residual, std::fabs(nd[i] - line.at(nx[i])));
-            const int beam = pos[p];
             const double e = line.at(x[beam]);
             const double deviation = std::fabs(e - d[beam]);
 
@@ -278,17 +280,17 @@ void remove_abnormal_median(TOA_ccccc& toa, int length)
 }
 
 void TOA_ccccc_remove_abnormal(TOA_ccccc& toa, const float tan_theta[kBeamCount],
-                               const abnormal_setting& setting)
+                               const abnormal_setting& setting, neighbour_fit_memo* memo)
 {
     bool removed[kBeamCount];
-    remove_abnormal_core(toa, kBeamCount, tan_theta, setting, removed);
+    remove_abnormal_core(toa, kBeamCount, tan_theta, setting, memo, removed);
 }
 
 int TOA_ccccc_remove_abnormal(TOA_ccccc& toa, int length, const float tan_theta[],
                               const abnormal_setting& setting, int removed[])
 {
     bool flags[kBeamCount];
-    remove_abnormal_core(toa, length, tan_theta, setting, flags);
+    remove_abnormal_core(toa, length, tan_theta, setting, nullptr, flags);
     int count = 0;
     for (int i = 0; i < length; ++i)
         if (flags[i])

@@ -68,13 +68,18 @@ int remove_zeros_compress_data(const float depth[], int length, int positions[])
 // removed.
 int multibeam_remove_slope(const float x[], float depth[], int length);
 
+class neighbour_fit_memo;
+
 // The fit test: each valid point against a straight line through its six
 // nearest valid neighbours. `slope_first` runs multibeam_remove_slope twice
 // before the fits; points it removes are reported too. `ratio` is the largest
 // relative deviation allowed below 2 m; without slope_first it is 0.2. Sets
-// reported[i] for each reported profile index; returns how many.
+// reported[i] for each reported profile index; returns how many. With a memo
+// (full profiles only) the lines of the previous fit test of the same profile
+// are reused where a beam's neighbours did not change.
 int remove_abnormal_polyfit(const float x[], const float depth[], const float sample_num[],
-                            int length, bool slope_first, float ratio, bool reported[]);
+                            int length, bool slope_first, float ratio, bool reported[],
+                            neighbour_fit_memo* memo = nullptr);
 
 // The settings of the five uses of TOA_ccccc_remove_abnormal.
 struct abnormal_setting {
@@ -98,9 +103,11 @@ void remove_abnormal_tracking(TOA_ccccc& toa, int length, float tolerance);
 void remove_abnormal_median(TOA_ccccc& toa, int length);
 
 // Tracking (when set), median test and fit test on all 640 beams, clearing what
-// they find.
+// they find. A memo carries the fit test's lines from one check of a profile to
+// the next.
 void TOA_ccccc_remove_abnormal(TOA_ccccc& toa, const float tan_theta[kBeamCount],
-                               const abnormal_setting& setting);
+                               const abnormal_setting& setting,
+                               neighbour_fit_memo* memo = nullptr);
 
 // The same on the first `length` entries of a sub-profile; lists in `removed`
 // the indices of every entry it cleared and returns how many.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "detect/terrain/line_fit.h"
 #include "detect/terrain/small_sort.h"
 #include "detect/terrain/terrain_functions.h"
 #include "detect/terrain/terrain_interpolation.h"
@@ -63,11 +64,11 @@ void compare_with_reference(const TOA_ccccc& reference, float c, float fs, TOA_c
 // The set-2 profile cleaned hard and filled wide: the reference that sets 2 and
 // 3 are checked against.
 void build_reference_profile(const TOA_ccccc& set2, const terrain_geometry& geometry,
-                             TOA_ccccc& reference)
+                             TOA_ccccc& reference, neighbour_fit_memo& set2_fits)
 {
     reference = set2;
     remove_weak_beams(reference, 0.15f);
-    TOA_ccccc_remove_abnormal(reference, geometry.tan_theta, kAbnormalPlain);
+    TOA_ccccc_remove_abnormal(reference, geometry.tan_theta, kAbnormalPlain, &set2_fits);
     interpolate_weight_multi_TOA_ccccc_2d(reference, geometry.tan_theta, kInterpolationReference);
     samples_from_depths(reference, geometry);
 }
@@ -314,8 +315,12 @@ float multibeam_detection_terrain_base_beam(const float beam_angle[kBeamCount],
     local_median_check(a, b);
     remove_weak_beams(a, 0.02f);
 
+    // The fit tests' lines of sets 2 and 3, from one check of the profile to
+    // the next (set 2: the reference profile made from it, then set 2 itself).
+    neighbour_fit_memo set2_fits;
+    neighbour_fit_memo set3_fits;
     TOA_ccccc reference;
-    build_reference_profile(b, geometry, reference);
+    build_reference_profile(b, geometry, reference, set2_fits);
     compare_with_reference(reference, c, fs, b, c3);
 
     remove_weak_beams(b, 0.05f);
@@ -324,15 +329,15 @@ float multibeam_detection_terrain_base_beam(const float beam_angle[kBeamCount],
     TOA_ccccc_remove_abnormal(a, geometry.tan_theta, kAbnormalTrack01Fit01);
     if (spacing > 1)
         check_interleaved_profiles(a, geometry.tan_theta, spacing);
-    TOA_ccccc_remove_abnormal(b, geometry.tan_theta, kAbnormalPlain);
-    TOA_ccccc_remove_abnormal(c3, geometry.tan_theta, kAbnormalTrack03Fit02);
+    TOA_ccccc_remove_abnormal(b, geometry.tan_theta, kAbnormalPlain, &set2_fits);
+    TOA_ccccc_remove_abnormal(c3, geometry.tan_theta, kAbnormalTrack03Fit02, &set3_fits);
 
     for (int i = 0; i < kBeamCount; ++i)
         b.horizontal[i] = -(geometry.tan_theta[i] * b.depth[i]);
     mirror_echo_search_angle(b, geometry.theta, terrain_flag);
 
     reselect_set3_and_clear_edges(c3, set3_debug, geometry);
-    TOA_ccccc_remove_abnormal(c3, geometry.tan_theta, kAbnormalTrack03Fit005);
+    TOA_ccccc_remove_abnormal(c3, geometry.tan_theta, kAbnormalTrack03Fit005, &set3_fits);
 
     interpolate_weight_multi_TOA_ccccc_2d(a, geometry.tan_theta, kInterpolationSet1);
     interpolate_weight_multi_TOA_ccccc_2d(b, geometry.tan_theta, kInterpolationSet23);
