@@ -2,6 +2,15 @@
 
 CDeviceState g_devState;
 
+namespace {
+
+// The program's rings and buffers exist from the start: every thread that hands data
+// through them finds them sized. The storage is mapped zero-filled, so pages that are
+// never written cost no memory.
+[[maybe_unused]] const bool g_devStateSized = g_devState.Init();
+
+}  // namespace
+
 CBlockRing& g_sonarRing = g_devState.m_sonarRing;
 CBlockRing& g_algoRing = g_devState.m_algoRing;
 CBlockRing& g_imageRing = g_devState.m_imageRing;

@@ -51,8 +51,9 @@ public:
     CDeviceState(const CDeviceState&) = delete;
     CDeviceState& operator=(const CDeviceState&) = delete;
 
-    // Allocates the rings and single-block buffers at their capacities; called once at
-    // start-up. False when some storage could not be had.
+    // Allocates the rings and single-block buffers at their capacities. g_devState is
+    // sized this way as it is constructed, before main. False when some storage could
+    // not be had.
     bool Init();
 
     void SetDataSource(int32_t source);

@@ -51,6 +51,30 @@ TEST(DeviceState, GlobalNamesAreTheBuffersOfTheOneDeviceState) {
     EXPECT_EQ(g_extCmdBuf.SingleCapacity(), 1048576u);
 }
 
+TEST(DeviceState, TheProgramsBuffersAreSizedBeforeAnyCodeRuns) {
+    // Nothing in this program sized them: the receive threads, the processing threads
+    // and the main view all find their buffers ready.
+    EXPECT_EQ(g_sonarRing.RingCapacity(), kSonarRingSize);
+    EXPECT_EQ(g_algoRing.RingCapacity(), kAlgoRingSize);
+    EXPECT_EQ(g_imageRing.RingCapacity(), kImageRingSize);
+    EXPECT_EQ(g_infoLineRing.RingCapacity(), kInfoLineRingSize);
+    EXPECT_EQ(g_frameBuf.SingleCapacity(), kFrameBufSize);
+    EXPECT_EQ(g_attBuf.SingleCapacity(), kAttBufSize);
+    EXPECT_EQ(g_headingBuf.SingleCapacity(), kHeadingBufSize);
+    EXPECT_EQ(g_gnssBuf.SingleCapacity(), kGnssBufSize);
+    EXPECT_EQ(g_soundSpeedBuf.SingleCapacity(), kSoundSpeedBufSize);
+
+    uint8_t ping[64] = {1, 2, 3};
+    uint32_t size = sizeof ping;
+    EXPECT_TRUE(PushBlock(g_sonarRing, ping, size));
+    EXPECT_EQ(g_sonarRing.Count(), 1u);
+    g_sonarRing.PopFront();
+    uint32_t frameSize = sizeof ping;
+    EXPECT_TRUE(g_frameBuf.PutSingle(ping, frameSize));
+    uint8_t out[64] = {};
+    EXPECT_EQ(g_frameBuf.TakeSingle(out, sizeof out), sizeof ping);
+}
+
 TEST(DeviceState, SmoothingTakesTheFirstValueThenNineTenthsOfTheState) {
     CDeviceState state;
     EXPECT_EQ(state.UpdateSmoothedDepth(0.04f), 0.04f);
