@@ -19,8 +19,11 @@ struct line_fit_result {
     double at(double x) const { return slope * x + intercept; }
 };
 
+// Flattened: every Eigen step of so small a QR is inlined into the fit. The
+// steps are tiny and their calls cost more than their arithmetic; inlining
+// changes no operation and so no result.
 template <int N>
-line_fit_result fit_line(const float (&x)[N], const float (&y)[N])
+__attribute__((flatten)) line_fit_result fit_line(const float (&x)[N], const float (&y)[N])
 {
     using Design = Eigen::Matrix<double, N, 2>;
     Design design;
