@@ -43,14 +43,20 @@ int valid_depths_in(const float depth[], int first, int last, float out[])
     return count;
 }
 
-// How many of the 20 beams around b lie within 5 % of its depth d.
-int close_neighbours(const float depth[], int b, float d)
+// Whether more than five of the 20 beams around b lie within 5 % of its depth
+// d. The nearest are looked at first and the count stops at six: on a smooth
+// profile that settles it after the first few.
+bool has_many_close_neighbours(const float depth[], int b, float d)
 {
+    const float tolerance = 0.05f * std::fabs(d);
     int close = 0;
-    for (int n = b - 10; n <= b + 10; ++n)
-        if (n != b && std::fabs(d - depth[n]) < 0.05f * std::fabs(d))
-            ++close;
-    return close;
+    for (int k = 1; k <= 10; ++k) {
+        close += std::fabs(d - depth[b - k]) < tolerance;
+        close += std::fabs(d - depth[b + k]) < tolerance;
+        if (close > 5)
+            return true;
+    }
+    return false;
 }
 
 // Walks from beam `start` (exclusive) in direction `step` to the profile end,
@@ -135,22 +141,24 @@ int multibeam_remove_slope(const float x[], float depth[], int length)
     const int half = length / 2;
     // Both directions judge the points as listed on entry: a point removed by
     // one comparison still serves as a neighbour in the others.
+    // Forward: port x[p] > 0.9 x[q], starboard x[p] > 1.1 x[q]; backward: port
+    // x[p] < 1.1 x[q], starboard x[p] < 0.9 x[q].
     bool remove[kBeamCount] = {};
     for (int p = 0; p + 5 < n; ++p) {
         const float xp = x[pos[p]];
-        const bool port = pos[p] < half;
+        const float factor = pos[p] < half ? 0.9f : 1.1f;
         int holds = 0;
         for (int q = p + 1; q <= p + 5; ++q)
-            holds += port ? xp > 0.9f * x[pos[q]] : xp > 1.1f * x[pos[q]];
+            holds += xp > factor * x[pos[q]];
         if (holds >= 4)
             remove[p] = true;
     }
     for (int p = 5; p < n; ++p) {
         const float xp = x[pos[p]];
-        const bool port = pos[p] < half;
+        const float factor = pos[p] < half ? 1.1f : 0.9f;
         int holds = 0;
         for (int q = p - 5; q < p; ++q)
-            holds += port ? xp < 1.1f * x[pos[q]] : xp < 0.9f * x[pos[q]];
+            holds += xp < factor * x[pos[q]];
         if (holds >= 4)
             remove[p] = true;
     }
@@ -172,10 +180,12 @@ int remove_abnormal_polyfit(const float x[], const float depth[], const float sa
     float d[kBeamCount];
     std::copy(depth, depth + length, d);
     if (slope_first) {
-        // Each pass lists the points left by the one before. Points out of the
-        // across-track order are reported so that the caller clears them.
-        multibeam_remove_slope(x, d, length);
-        multibeam_remove_slope(x, d, length);
+        // Each pass lists the points left by the one before; after a pass that
+        // removed nothing the second would see the same points and remove
+        // nothing either. Points out of the across-track order are reported
+        // so that the caller clears them.
+        if (multibeam_remove_slope(x, d, length) > 0)
+            multibeam_remove_slope(x, d, length);
         for (int i = 0; i < length; ++i)
             reported[i] = is_valid_depth(depth[i]) && !is_valid_depth(d[i]);
     }
@@ -260,7 +270,7 @@ void remove_abnormal_median(TOA_ccccc& toa, int length)
             continue;
         // A beam with more than five close neighbours is kept whatever the
         // medians say, so they are only taken for the others.
-        if (close_neighbours(depth, b, d) > 5)
+        if (has_many_close_neighbours(depth, b, d))
             continue;
         float left[10];
         float right[10];
