@@ -7,6 +7,8 @@ namespace {
 
 // Sorted by id.
 constexpr StringTableEntry kStringTable[] = {
+    // Start-up.
+    {127, "Tamsen 已运行！", "Tamsen is already running!"},
     // Status-bar panes.
     {131, "横摇稳定", "Roll Stab"},
     {133, "PPS", "PPS"},

@@ -272,7 +272,6 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWithString127) {
     EXPECT_TRUE(m_binder.files.empty());
     EXPECT_TRUE(first.IsHeld());
 
-    if (LoadStringText(127).empty()) GTEST_SKIP() << "string 127 is not in the string table yet";
     EXPECT_EQ(boxes[0].text, "Tamsen 已运行！");
 }
 

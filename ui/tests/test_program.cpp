@@ -222,7 +222,6 @@ TEST(TamsenProgram, SecondInstanceIsRefusedWhileTheFirstRunsOn) {
     ASSERT_TRUE(tamsen.SignalAndWait(SIGTERM, 5000)) << Diagnostics(first);
     EXPECT_TRUE(tamsen.ExitedCleanly()) << Diagnostics(first);
 
-    if (LoadStringText(127).empty()) GTEST_SKIP() << "string 127 is not in the string table yet";
     EXPECT_EQ(boxes[0], "Tamsen 已运行！");
 }
 
