@@ -73,6 +73,23 @@ void build_reference_profile(const TOA_ccccc& set2, const terrain_geometry& geom
     samples_from_depths(reference, geometry);
 }
 
+struct energy_sum {
+    float sum = 0.0f;
+    int count = 0;
+};
+
+// Adds the energies above 1e-9 of beams first..last, in beam order. The others
+// add +0, which leaves the sum exactly as it is (it starts at +0 and never
+// turns negative), so the choice needs no branch.
+void add_energies(const float energy[], int first, int last, energy_sum& total)
+{
+    for (int j = first; j <= last; ++j) {
+        const bool counted = energy[j] > 1e-9f;
+        total.sum += counted ? energy[j] : 0.0f;
+        total.count += counted;
+    }
+}
+
 }  // namespace
 
 void compute_terrain_geometry(const float beam_angle[kBeamCount], float c, float fs,
@@ -153,13 +170,13 @@ void local_median_check(const TOA_ccccc& set1, TOA_ccccc& set2)
     for (int b = 3; b <= 636; ++b) {
         if (!(set1.sample_num[b] > 0.0f))
             continue;
-        // Sorting values alone, so stability does not matter.
-        float window[7];
-        std::copy(set1.sample_num + b - 3, set1.sample_num + b + 4, window);
-        sort_few(window, 7, [](float l, float r) { return l > r; });
+        // m: of the seven sorted descending, the one at position
+        // max(positive / 2, 1), at most the third.
+        const float* window = set1.sample_num + b - 3;
         const int positive = static_cast<int>(
             std::count_if(window, window + 7, [](float v) { return v > 0.0f; }));
-        const float m = window[std::max(positive / 2, 1) - 1];
+        const float m = kth_in_order<3>(window, 7, std::max(positive / 2, 1),
+                                        [](float l, float r) { return l > r; });
         if (set2.sample_num[b] < 0.8f * m || set2.sample_num[b] > 1.2f * m)
             clear_beam(set2, b);
     }
@@ -175,15 +192,10 @@ void remove_weak_beams(TOA_ccccc& toa, float factor)
     for (int i = 9; i <= 629; ++i) {
         if (toa.sample_num[i] == 0.0f)
             continue;
-        float sum = 0.0f;
-        int count = 0;
-        for (int j = i - 9; j <= i + 9; ++j) {
-            if (j != i && energy[j] > 1e-9f) {
-                sum += energy[j];
-                ++count;
-            }
-        }
-        const float mean = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+        energy_sum around;
+        add_energies(energy, i - 9, i - 1, around);
+        add_energies(energy, i + 1, i + 9, around);
+        const float mean = around.count > 0 ? around.sum / static_cast<float>(around.count) : 0.0f;
         if (energy[i] < mean * factor)
             clear_beam(toa, i);
     }
@@ -247,8 +259,7 @@ void reselect_set3_and_clear_edges(TOA_ccccc& set3, const detect_debug_block& se
         float around[10];
         std::copy(depths + b - 5, depths + b, around);
         std::copy(depths + b + 1, depths + b + 6, around + 5);
-        sort_few(around, 10);
-        const float ref = around[4];
+        const float ref = kth_in_order<5>(around, 10, 5);  // the fifth of the ten sorted
         if (ref == 0.0f)
             continue;
         int best = 0;
