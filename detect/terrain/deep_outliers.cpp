@@ -59,18 +59,46 @@ void make_profile(const TOA_ccccc& toa, const float tan_theta[kBeamCount], deep_
     p.reach = 0.2f * widest;
 }
 
+// A beam and the value it is ordered by.
+struct keyed_beam {
+    float key;
+    int beam;
+};
+
+void sort_by_key(keyed_beam beams[], int count)
+{
+    std::sort(beams, beams + count, [](const keyed_beam& l, const keyed_beam& r) { return l.key < r.key; });
+}
+
 // Beams with a finite across-track distance in ascending order of it; returns
 // how many. A beam at an infinite or undefined distance is in reach of no beam
 // (the difference is never below the reach), so it has no neighbours and
 // counts as nobody's neighbour.
-int beams_across(const deep_outlier_profile& p, int order[kBeamCount])
+int beams_across(const deep_outlier_profile& p, keyed_beam across[kBeamCount])
 {
     int count = 0;
     for (int i = 0; i < kBeamCount; ++i)
         if (std::isfinite(p.x[i]))
-            order[count++] = i;
-    std::sort(order, order + count, [&](int l, int r) { return p.x[l] < p.x[r]; });
+            across[count++] = {p.x[i], i};
+    sort_by_key(across, count);
     return count;
+}
+
+// Beam j is "more than 10 % deeper" than neighbour n when depth[j] > 1.1 x
+// depth[n]. With the neighbours ranked by 1.1 x depth (rank[beam]; the sorted
+// values in `sorted`), those are exactly the ones ranked below the first whose
+// value is not below depth[j].
+void rank_thresholds(const deep_outlier_profile& p, const keyed_beam neighbours[], int m,
+                     int rank[kBeamCount], float sorted[kBeamCount])
+{
+    keyed_beam by_threshold[kBeamCount];
+    for (int k = 0; k < m; ++k)
+        by_threshold[k] = {1.1f * p.depth[neighbours[k].beam], neighbours[k].beam};
+    sort_by_key(by_threshold, m);
+    for (int k = 0; k < m; ++k) {
+        sorted[k] = by_threshold[k].key;
+        rank[by_threshold[k].beam] = k;
+    }
 }
 
 }  // namespace
@@ -83,33 +111,18 @@ void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
     if (!(p.reach > 0.0f))
         return;
 
-    int judged[kBeamCount];
+    keyed_beam judged[kBeamCount];
     const int judged_count = beams_across(p, judged);
     // Only beams off the centre line (|x| > 0) count as neighbours; they keep
     // the across-track order.
-    int neighbours[kBeamCount];
+    keyed_beam neighbours[kBeamCount];
     int m = 0;
     for (int k = 0; k < judged_count; ++k)
-        if (std::fabs(p.x[judged[k]]) > 0.0f)
+        if (std::fabs(judged[k].key) > 0.0f)
             neighbours[m++] = judged[k];
-
-    // Beam j is "more than 10 % deeper" than neighbour n when depth[j] > 1.1 x
-    // depth[n]: with the neighbours ranked by 1.1 x depth, those are exactly
-    // the ones ranked below the first that is not below depth[j].
-    float threshold[kBeamCount];
-    int by_threshold[kBeamCount];
-    for (int k = 0; k < m; ++k) {
-        threshold[neighbours[k]] = 1.1f * p.depth[neighbours[k]];
-        by_threshold[k] = neighbours[k];
-    }
-    std::sort(by_threshold, by_threshold + m,
-              [&](int l, int r) { return threshold[l] < threshold[r]; });
-    float sorted_threshold[kBeamCount];
     int rank[kBeamCount];
-    for (int k = 0; k < m; ++k) {
-        sorted_threshold[k] = threshold[by_threshold[k]];
-        rank[by_threshold[k]] = k;
-    }
+    float sorted_threshold[kBeamCount];
+    rank_thresholds(p, neighbours, m, rank, sorted_threshold);
 
     // Neighbour n is in reach of j when |x[j] - x[n]| < reach. The rounded
     // difference x[j] - x[n] falls as x[n] grows, so over the neighbours in
@@ -121,12 +134,12 @@ void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
     int lo = 0;
     int hi = 0;
     for (int k = 0; k < judged_count; ++k) {
-        const int j = judged[k];
-        const float xj = p.x[j];
-        while (hi < m && xj - p.x[neighbours[hi]] > -p.reach)
-            in_reach.add(rank[neighbours[hi++]], +1);
-        while (lo < hi && !(xj - p.x[neighbours[lo]] < p.reach))
-            in_reach.add(rank[neighbours[lo++]], -1);
+        const int j = judged[k].beam;
+        const float xj = judged[k].key;
+        while (hi < m && xj - neighbours[hi].key > -p.reach)
+            in_reach.add(rank[neighbours[hi++].beam], +1);
+        while (lo < hi && !(xj - neighbours[lo].key < p.reach))
+            in_reach.add(rank[neighbours[lo++].beam], -1);
         const int near = hi - lo;
         const int below = static_cast<int>(
             std::lower_bound(sorted_threshold, sorted_threshold + m, p.depth[j]) - sorted_threshold);
