@@ -178,11 +178,11 @@ bool insert_valid_judge_2d(int p0, int p1, int p2, int p3, const float depth[],
 {
     if (p3 - p0 >= setting.span)
         return false;
-    float d[4] = {depth[p0], depth[p1], depth[p2], depth[p3]};
-    sort_few(d, 4);
+    const float d[4] = {depth[p0], depth[p1], depth[p2], depth[p3]};
+    const float second_smallest = kth_in_order<2>(d, 4, 2);
     // Shallow water gets twice the tolerance.
     const float ratio = depth[p0] > -8.0f ? setting.ratio * 2.0f : setting.ratio;
-    const float t = ratio * std::fabs(d[1]);
+    const float t = ratio * std::fabs(second_smallest);
     const float a = std::max({std::fabs(depth[p0] - depth[p1]), std::fabs(depth[p1] - depth[p2]),
                               std::fabs(depth[p2] - depth[p3])});
     const float h = std::max({std::fabs(x[p0] - x[p1]), std::fabs(x[p1] - x[p2]),
@@ -195,29 +195,6 @@ bool insert_valid_judge_2d(const int valid[], int first, const float depth[], co
 {
     return insert_valid_judge_2d(valid[first], valid[first + 1], valid[first + 2],
                                  valid[first + 3], depth, x, setting);
-}
-
-interpolated_depth calc_interpolate_depth_2d(int a, int b, int g, const float depth[],
-                                             const float snr[])
-{
-    if (a == g)
-        return {depth[a], snr[a]};
-    if (b == g || a == b)
-        return {depth[b], snr[b]};
-    const float estimate = depth[a] - (depth[a] - depth[b]) * static_cast<float>(a - g) /
-                                          static_cast<float>(a - b);
-    return {estimate, std::sqrt(snr[a] * snr[b])};
-}
-
-float weighted_mean(const interpolated_depth values[], int count)
-{
-    float sum = 0.0f;
-    float weights = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        sum += values[i].estimate * values[i].weight;
-        weights += values[i].weight;
-    }
-    return weights == 0.0f ? 0.0f : sum / weights;
 }
 
 }  // namespace sondrek

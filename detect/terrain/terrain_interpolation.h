@@ -4,6 +4,8 @@
 // valid beams around it, applied only where the terrain around the gap is
 // smooth. Beam indices start at 0.
 
+#include <cmath>
+
 #include "detect/terrain/toa_ccccc.h"
 
 namespace sondrek {
@@ -39,10 +41,28 @@ struct interpolated_depth {
 // Depth at beam g on the line through beams a and b (linear in the beam
 // number), weighted by the geometric mean of their SNRs; a beam's own value
 // when g is a or b, and b's value when a and b coincide.
-interpolated_depth calc_interpolate_depth_2d(int a, int b, int g, const float depth[],
-                                             const float snr[]);
+inline interpolated_depth calc_interpolate_depth_2d(int a, int b, int g, const float depth[],
+                                                    const float snr[])
+{
+    if (a == g)
+        return {depth[a], snr[a]};
+    if (b == g || a == b)
+        return {depth[b], snr[b]};
+    const float estimate = depth[a] - (depth[a] - depth[b]) * static_cast<float>(a - g) /
+                                          static_cast<float>(a - b);
+    return {estimate, std::sqrt(snr[a] * snr[b])};
+}
 
 // sum(v * w) / sum(w) over `count` values; 0 when the weights sum to 0.
-float weighted_mean(const interpolated_depth values[], int count);
+inline float weighted_mean(const interpolated_depth values[], int count)
+{
+    float sum = 0.0f;
+    float weights = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        sum += values[i].estimate * values[i].weight;
+        weights += values[i].weight;
+    }
+    return weights == 0.0f ? 0.0f : sum / weights;
+}
 
 }  // namespace sondrek
