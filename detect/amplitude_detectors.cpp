@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <numeric>
 
+#include "detect/terrain/small_sort.h"
 #include "platform/FloatConv.h"
 
 namespace sondrek {
 
 namespace {
+
+// Up to this many candidates are ranked by insertion.
+constexpr int kFewCandidates = 16;
 
 enum class key_kind { snr, snr_times_amplitude };
 enum class snr_rounding { half_away, toward_zero };
@@ -35,10 +39,16 @@ void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kin
     // Ranks: the collected candidates by descending key, ties in slot order
     // (a stable sort). Sorting with the position in the list as the tie-break
     // gives exactly that order without the temporary buffer that
-    // std::stable_sort allocates.
+    // std::stable_sort allocates. That order is total, so any sort gives the
+    // same ranks; the few candidates of a usual beam take a plain insertion
+    // sort, which costs less than std::sort's general form.
     int order[kCandidateSlots];
     std::iota(order, order + n, 0);
-    std::sort(order, order + n, [&](int a, int b) { return keys[a] > keys[b] || (keys[a] == keys[b] && a < b); });
+    const auto ranks_before = [&](int a, int b) { return keys[a] > keys[b] || (keys[a] == keys[b] && a < b); };
+    if (n <= kFewCandidates)
+        sort_few(order, n, ranks_before);
+    else
+        std::sort(order, order + n, ranks_before);
 
     const float threshold = static_cast<float>(platform::RoundHalfAway(factor * keys[order[0]]));
     int chosen = n - 1;
