@@ -195,16 +195,19 @@ TEST(ThreadCtrl, RunEventSetAfterBeginStillGivesWorkAndStops) {
 
 TEST(ThreadCtrl, StopRequestedIsSeenInsideALongPass) {
     ThreadCtrl ctrl;
+    std::atomic<bool> inPass{false};
     std::atomic<bool> sawStop{false};
     ASSERT_TRUE(ctrl.Start([&](ThreadCtrl& self) {
         while (self.WaitForWork()) {
+            inPass = true;
             while (!self.StopRequested()) {
                 SleepMs(1);
             }
             sawStop = true;
         }
     }));
-    SleepMs(5);
+    // A stop that came before the first pass would end the thread at its first wait.
+    ASSERT_TRUE(Eventually([&] { return inPass.load(); }));
     ctrl.Stop();
     EXPECT_TRUE(sawStop.load());
 }
