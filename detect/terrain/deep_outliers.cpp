@@ -59,6 +59,9 @@ void make_profile(const TOA_ccccc& toa, const float tan_theta[kBeamCount], deep_
     p.reach = 0.2f * widest;
 }
 
+// Only beams off the centre line (|x| > 0) count as neighbours.
+bool is_neighbour(const deep_outlier_profile& p, int beam) { return std::fabs(p.x[beam]) > 0.0f; }
+
 // A beam and the value it is ordered by.
 struct keyed_beam {
     float key;
@@ -85,19 +88,33 @@ int beams_across(const deep_outlier_profile& p, keyed_beam across[kBeamCount])
 }
 
 // Beam j is "more than 10 % deeper" than neighbour n when depth[j] > 1.1 x
-// depth[n]. With the neighbours ranked by 1.1 x depth (rank[beam]; the sorted
-// values in `sorted`), those are exactly the ones ranked below the first whose
-// value is not below depth[j].
-void rank_thresholds(const deep_outlier_profile& p, const keyed_beam neighbours[], int m,
-                     int rank[kBeamCount], float sorted[kBeamCount])
+// depth[n]. The neighbours get ranks in ascending order of depth, and so of
+// 1.1 x depth (rounding keeps the order); below[j] is how many of them have
+// 1.1 x depth < depth[j], so the neighbours ranked below below[j] are exactly
+// the ones j is deeper than. One walk over the beams in ascending depth gives
+// both.
+void rank_by_depth(const deep_outlier_profile& p, const keyed_beam judged[], int judged_count,
+                   int rank[kBeamCount], int below[kBeamCount])
 {
-    keyed_beam by_threshold[kBeamCount];
-    for (int k = 0; k < m; ++k)
-        by_threshold[k] = {1.1f * p.depth[neighbours[k].beam], neighbours[k].beam};
-    sort_by_key(by_threshold, m);
-    for (int k = 0; k < m; ++k) {
-        sorted[k] = by_threshold[k].key;
-        rank[by_threshold[k].beam] = k;
+    keyed_beam by_depth[kBeamCount];
+    for (int k = 0; k < judged_count; ++k)
+        by_depth[k] = {p.depth[judged[k].beam], judged[k].beam};
+    sort_by_key(by_depth, judged_count);
+
+    float threshold[kBeamCount];  // 1.1 x depth of the neighbours by rank, ascending
+    int m = 0;
+    for (int k = 0; k < judged_count; ++k) {
+        const int beam = by_depth[k].beam;
+        if (is_neighbour(p, beam)) {
+            rank[beam] = m;
+            threshold[m++] = 1.1f * by_depth[k].key;
+        }
+    }
+    int q = 0;
+    for (int k = 0; k < judged_count; ++k) {
+        while (q < m && threshold[q] < by_depth[k].key)
+            ++q;
+        below[by_depth[k].beam] = q;
     }
 }
 
@@ -113,16 +130,15 @@ void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
 
     keyed_beam judged[kBeamCount];
     const int judged_count = beams_across(p, judged);
-    // Only beams off the centre line (|x| > 0) count as neighbours; they keep
-    // the across-track order.
+    // The neighbours keep the across-track order.
     keyed_beam neighbours[kBeamCount];
     int m = 0;
     for (int k = 0; k < judged_count; ++k)
-        if (std::fabs(judged[k].key) > 0.0f)
+        if (is_neighbour(p, judged[k].beam))
             neighbours[m++] = judged[k];
     int rank[kBeamCount];
-    float sorted_threshold[kBeamCount];
-    rank_thresholds(p, neighbours, m, rank, sorted_threshold);
+    int below[kBeamCount];
+    rank_by_depth(p, judged, judged_count, rank, below);
 
     // Neighbour n is in reach of j when |x[j] - x[n]| < reach. The rounded
     // difference x[j] - x[n] falls as x[n] grows, so over the neighbours in
@@ -141,9 +157,7 @@ void remove_deep_outliers(TOA_ccccc& toa, const float tan_theta[kBeamCount])
         while (lo < hi && !(xj - neighbours[lo].key < p.reach))
             in_reach.add(rank[neighbours[lo++].beam], -1);
         const int near = hi - lo;
-        const int below = static_cast<int>(
-            std::lower_bound(sorted_threshold, sorted_threshold + m, p.depth[j]) - sorted_threshold);
-        const int shallower = in_reach.count_below(below);
+        const int shallower = in_reach.count_below(below[j]);
         if (near > 8 && static_cast<float>(near - shallower) / static_cast<float>(near) < 0.3f)
             clear[j] = true;
     }
