@@ -4,6 +4,8 @@
 // rank-deficient system) still give a defined line. Fixed-size matrices: no
 // allocation.
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include <Eigen/Dense>
@@ -49,7 +51,7 @@ public:
     line_fit_result fit(int beam, const float (&x)[kPoints], const float (&y)[kPoints])
     {
         entry& e = entries_[beam];
-        if (e.known && std::memcmp(e.x, x, sizeof x) == 0 && std::memcmp(e.y, y, sizeof y) == 0)
+        if (e.known && same_bits(e.x, x) && same_bits(e.y, y))
             return e.line;
         e.known = true;
         std::memcpy(e.x, x, sizeof x);
@@ -59,6 +61,16 @@ public:
     }
 
 private:
+    // Value by value: the points were just written one by one, and reading
+    // them back in the same widths lets the processor forward the stores.
+    static bool same_bits(const float (&a)[kPoints], const float (&b)[kPoints])
+    {
+        for (int i = 0; i < kPoints; ++i)
+            if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]))
+                return false;
+        return true;
+    }
+
     struct entry {
         bool known = false;
         float x[kPoints];

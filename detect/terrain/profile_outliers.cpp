@@ -76,15 +76,51 @@ void track_from(TOA_ccccc& toa, int length, int start, int step, float tolerance
     }
 }
 
-// The six valid neighbours of valid point p (positions among n >= 7 valid
-// points): three on each side, or the six nearest on one side at the ends.
-void fit_neighbours(int p, int n, int out[6])
+// The valid points of a profile side by side, in beam order.
+struct valid_points {
+    int count;
+    int beam[kBeamCount];
+    float x[kBeamCount];
+    float depth[kBeamCount];
+    float samples[kBeamCount];
+};
+
+void list_valid_points(const float x[], const float depth[], const float sample_num[], int length,
+                       valid_points& v)
 {
-    const int start = std::clamp(p - 3, 0, n - 7);
-    int count = 0;
-    for (int q = start; q < start + 7; ++q)
-        if (q != p)
-            out[count++] = q;
+    v.count = 0;
+    for (int i = 0; i < length; ++i) {
+        if (is_valid_depth(depth[i])) {
+            v.beam[v.count] = i;
+            v.x[v.count] = x[i];
+            v.depth[v.count] = depth[i];
+            v.samples[v.count] = sample_num[i];
+            ++v.count;
+        }
+    }
+}
+
+// The six points a valid point is checked against.
+struct fit_window {
+    float x[6];
+    float depth[6];
+    float samples[6];
+};
+
+// The six valid neighbours of valid point p (of v.count >= 7): three on each
+// side, or the six nearest on one side at the ends.
+void neighbours_of(const valid_points& v, int p, fit_window& w)
+{
+    const int start = std::clamp(p - 3, 0, v.count - 7);
+    int k = 0;
+    for (int q = start; q < start + 7; ++q) {
+        if (q == p)
+            continue;
+        w.x[k] = v.x[q];
+        w.depth[k] = v.depth[q];
+        w.samples[k] = v.samples[q];
+        ++k;
+    }
 }
 
 // Whether profile index `index` (of `length`) lies in the outer beams, where
@@ -139,26 +175,33 @@ int multibeam_remove_slope(const float x[], float depth[], int length)
     if (n < 20)
         return 0;
     const int half = length / 2;
+    // The points' x side by side, with 0.9 x and 1.1 x of each.
+    float xs[kBeamCount];
+    float x09[kBeamCount];
+    float x11[kBeamCount];
+    for (int k = 0; k < n; ++k) {
+        xs[k] = x[pos[k]];
+        x09[k] = 0.9f * xs[k];
+        x11[k] = 1.1f * xs[k];
+    }
     // Both directions judge the points as listed on entry: a point removed by
     // one comparison still serves as a neighbour in the others.
     // Forward: port x[p] > 0.9 x[q], starboard x[p] > 1.1 x[q]; backward: port
     // x[p] < 1.1 x[q], starboard x[p] < 0.9 x[q].
     bool remove[kBeamCount] = {};
     for (int p = 0; p + 5 < n; ++p) {
-        const float xp = x[pos[p]];
-        const float factor = pos[p] < half ? 0.9f : 1.1f;
+        const float* scaled = pos[p] < half ? x09 : x11;
         int holds = 0;
         for (int q = p + 1; q <= p + 5; ++q)
-            holds += xp > factor * x[pos[q]];
+            holds += xs[p] > scaled[q];
         if (holds >= 4)
             remove[p] = true;
     }
     for (int p = 5; p < n; ++p) {
-        const float xp = x[pos[p]];
-        const float factor = pos[p] < half ? 1.1f : 0.9f;
+        const float* scaled = pos[p] < half ? x11 : x09;
         int holds = 0;
         for (int q = p - 5; q < p; ++q)
-            holds += xp < factor * x[pos[q]];
+            holds += xs[p] < scaled[q];
         if (holds >= 4)
             remove[p] = true;
     }
@@ -190,35 +233,30 @@ int remove_abnormal_polyfit(const float x[], const float depth[], const float sa
             reported[i] = is_valid_depth(depth[i]) && !is_valid_depth(d[i]);
     }
 
-    int pos[kBeamCount];
-    const int n = remove_zeros_compress_data(d, length, pos);
-    if (n >= 20) {
-        for (int p = 0; p < n; ++p) {
-            int nb[6];
-            fit_neighbours(p, n, nb);
-            float nx[6];
-            float nd[6];
-            for (int i = 0; i < 6; ++i) {
-                nx[i] = x[pos[nb[i]]];
-                nd[i] = d[pos[nb[i]]];
-            }
-            const int beam = pos[p];
-            const line_fit_result line = memo ? memo->fit(beam, nx, nd) : fit_line(nx, nd);
+    valid_points v;
+    list_valid_points(x, d, sample_num, length, v);
+    if (v.count >= 20) {
+        const double limit_deep = slope_first ? ratio : 0.2;
+        for (int p = 0; p < v.count; ++p) {
+            fit_window w;
+            neighbours_of(v, p, w);
+            const int beam = v.beam[p];
+            const line_fit_result line = memo ? memo->fit(beam, w.x, w.depth) : fit_line(w.x, w.depth);
             double largest_residual = 0.0;
             for (int i = 0; i < 6; ++i)
-                largest_residual = std::max(largest_residual, std::fabs(nd[i] - line.at(nx[i])));
-            const double e = line.at(x[beam]);
-            const double deviation = std::fabs(e - d[beam]);
+                largest_residual = std::max(largest_residual, std::fabs(w.depth[i] - line.at(w.x[i])));
+            const double e = line.at(v.x[p]);
+            const double deviation = std::fabs(e - v.depth[p]);
 
             int shallower = 0;
             if (is_outer_beam(beam, length)) {
-                const double s = sample_num[beam];
+                const double s = v.samples[p];
                 const double margin = platform::RoundHalfAway(0.2 * platform::RoundHalfAway(s));
                 for (int i = 0; i < 6; ++i)
-                    if (s - sample_num[pos[nb[i]]] > margin)
+                    if (s - w.samples[i] > margin)
                         ++shallower;
             }
-            const double limit = e > -2.0 ? 0.4 : (slope_first ? ratio : 0.2);
+            const double limit = e > -2.0 ? 0.4 : limit_deep;
             const double scatter = std::max(largest_residual, kDepthResolution * std::fabs(e));
             if (deviation > 4.0 * scatter || deviation / std::fabs(e) > limit ||
                 shallower > 3)
