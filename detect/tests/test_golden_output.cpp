@@ -5,7 +5,9 @@
 // debug curves, and the remaining fields (result code, depth estimate, advice
 // bytes, curve colours and the gates handed back). The expected values were
 // recorded from the library as it stood before any speed work; a change of any
-// bit in any result makes this test fail.
+// bit in any result makes this test fail. The pings come from the survey
+// generator: a change there (not in the library) needs the values recorded
+// again, from a library known to give the same results.
 
 #include <gtest/gtest.h>
 
