@@ -26,21 +26,14 @@
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 
+#include "platform/tests/TestFiles.h"
+
 namespace config_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteText(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using test_files::ReadText;
+using test_files::WriteText;
 
 // The locales the tests run under: "C" and a comma-decimal one.
 inline const char* const kCommaLocale = "de_DE.UTF-8";

@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/TestFiles.h"
+
 namespace ui_test {
 
 namespace fs = std::filesystem;
@@ -44,17 +46,8 @@ public:
 inline ::testing::Environment* const g_qtAppEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-inline std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteText(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using test_files::ReadText;
+using test_files::WriteText;
 
 inline fs::path MakeTempFolder(const char* prefix) {
     std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
