@@ -40,18 +40,23 @@ function(tamsen_add_module name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# tamsen_folder_tests(<prefix> LIBS <targets...>)
-# Every tests/test_<name>.cpp of the calling folder becomes the test program
-# <prefix>_<name>; every tests/bench_<name>.cpp becomes the benchmark <prefix>_bench_<name>.
+# tamsen_folder_tests(<prefix> [DIR <folder>] LIBS <targets...>)
+# Every tests/test_<name>.cpp of the calling folder (or of <folder>, relative to
+# it) becomes the test program <prefix>_<name>; every tests/bench_<name>.cpp
+# becomes the benchmark <prefix>_bench_<name>.
 function(tamsen_folder_tests prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/test_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^test_" "" stem ${stem})
     tamsen_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS})
   endforeach()
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_*.cpp)
+  file(GLOB benches CONFIGURE_DEPENDS ${dir}/tests/bench_*.cpp)
   foreach(src IN LISTS benches)
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^bench_" "" stem ${stem})

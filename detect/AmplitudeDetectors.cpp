@@ -1,11 +1,11 @@
-#include "detect/amplitude_detectors.h"
+#include "detect/AmplitudeDetectors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 
-#include "detect/terrain/small_sort.h"
+#include "detect/terrain/SmallSort.h"
 #include "platform/FloatConv.h"
 
 namespace sondrek {

@@ -2,8 +2,8 @@
 // set's candidate table, inside the beam's search gate.
 #pragma once
 
-#include "detect/detect_packet.h"
-#include "detect/terrain/toa_ccccc.h"
+#include "detect/DetectPacket.h"
+#include "detect/terrain/ToaCcccc.h"
 
 namespace sondrek {
 

@@ -1,4 +1,4 @@
-#include "detect/detect_packet.h"
+#include "detect/DetectPacket.h"
 
 #include <algorithm>
 

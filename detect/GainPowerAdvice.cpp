@@ -1,4 +1,4 @@
-#include "detect/gain_power_advice.h"
+#include "detect/GainPowerAdvice.h"
 
 #include <algorithm>
 #include <cmath>

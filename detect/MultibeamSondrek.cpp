@@ -1,11 +1,11 @@
-#include "detect/multibeam_sondrek.h"
+#include "detect/MultibeamSondrek.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "detect/sondrek_pipeline.h"
+#include "detect/SondrekPipeline.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Ini.h"

@@ -1,6 +1,6 @@
 // The loadable detection library: its load-time set-up and its one export.
 
-#include "detect/multibeam_sondrek.h"
+#include "detect/MultibeamSondrek.h"
 #include "shared/DetectRecords.h"
 #include "shared/MonitorChannel.h"
 

@@ -1,13 +1,13 @@
-#include "detect/sondrek_pipeline.h"
+#include "detect/SondrekPipeline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "detect/amplitude_detectors.h"
-#include "detect/detect_packet.h"
-#include "detect/terrain/terrain_stage.h"
-#include "detect/terrain/toa_ccccc.h"
+#include "detect/AmplitudeDetectors.h"
+#include "detect/DetectPacket.h"
+#include "detect/terrain/TerrainStage.h"
+#include "detect/terrain/ToaCcccc.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/FloatConv.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "detect/gain_power_advice.h"
-#include "detect/terrain/toa_ccccc.h"
+#include "detect/GainPowerAdvice.h"
+#include "detect/terrain/ToaCcccc.h"
 
 namespace sondrek {
 

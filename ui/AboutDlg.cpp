@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/App.h"
-#include "core/SystemConfig.h"
+#include "core/app/App.h"
+#include "core/config/SystemConfig.h"
 
 namespace ui {
 

@@ -5,11 +5,11 @@
 #include <QMetaObject>
 #include <QString>
 
-#include "core/App.h"
-#include "core/AppLanguage.h"
-#include "core/ParamRecords.h"
-#include "core/SystemConfig.h"
-#include "core/WindowTargets.h"
+#include "core/app/App.h"
+#include "core/app/AppLanguage.h"
+#include "core/config/ParamRecords.h"
+#include "core/config/SystemConfig.h"
+#include "core/app/WindowTargets.h"
 #include "ui/GuiThread.h"
 
 namespace ui {

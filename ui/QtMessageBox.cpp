@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "core/AppLanguage.h"
+#include "core/app/AppLanguage.h"
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/App.h"
+#include "core/app/App.h"
 #include "ui/CloseSignals.h"
 #include "ui/GuiThread.h"
 #include "ui/QtMessageBox.h"

@@ -9,11 +9,11 @@
 
 #include <string>
 
-#include "core/AppLanguage.h"
-#include "core/MainLog.h"
+#include "core/app/AppLanguage.h"
+#include "core/app/MainLog.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
-#include "core/WindowTargets.h"
+#include "core/app/WindowTargets.h"
 #include "ui/AboutDlg.h"
 #include "ui/Commands.h"
 #include "ui/MainFrameStandIn.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "core/App.h"
+#include "core/app/App.h"
 #include "ui/EnglishResources.h"
 
 namespace ui {

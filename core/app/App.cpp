@@ -1,20 +1,20 @@
-#include "core/App.h"
+#include "core/app/App.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 
-#include "core/AppHooks.h"
-#include "core/ConfigSeams.h"
-#include "core/DeviceLinks.h"
-#include "core/DeviceState.h"
-#include "core/DisplaySettings.h"
-#include "core/MainLog.h"
-#include "core/ParamRecords.h"
-#include "core/StatusBoard.h"
-#include "core/SystemConfig.h"
-#include "core/WindowTargets.h"
+#include "core/app/AppHooks.h"
+#include "core/config/ConfigSeams.h"
+#include "core/link/DeviceLinks.h"
+#include "core/runtime/DeviceState.h"
+#include "core/config/DisplaySettings.h"
+#include "core/app/MainLog.h"
+#include "core/config/ParamRecords.h"
+#include "core/status/StatusBoard.h"
+#include "core/config/SystemConfig.h"
+#include "core/app/WindowTargets.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
 #include "platform/WindowMessage.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/AppLanguage.h"
-#include "core/AppThreads.h"
-#include "core/LockedRecord.h"
+#include "core/app/AppLanguage.h"
+#include "core/app/AppThreads.h"
+#include "core/runtime/LockedRecord.h"
 #include "platform/DynLib.h"
 #include "platform/InstanceLock.h"
 #include "shared/DetectRecords.h"

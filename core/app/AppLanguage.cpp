@@ -1,9 +1,9 @@
-#include "core/AppLanguage.h"
+#include "core/app/AppLanguage.h"
 
 #include <system_error>
 
-#include "core/MainLog.h"
-#include "core/SystemConfig.h"
+#include "core/app/MainLog.h"
+#include "core/config/SystemConfig.h"
 #include "platform/Ini.h"
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"

@@ -1,10 +1,10 @@
-#include "core/AppThreads.h"
+#include "core/app/AppThreads.h"
 
 #include <utility>
 
-#include "core/DeviceServer.h"
-#include "core/PingProc.h"
-#include "core/SonarRecv.h"
+#include "core/link/DeviceServer.h"
+#include "core/sonar/PingProc.h"
+#include "core/sonar/SonarRecv.h"
 
 CAppThreadRegistry g_appThreads;
 

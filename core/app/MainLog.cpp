@@ -1,3 +1,3 @@
-#include "core/MainLog.h"
+#include "core/app/MainLog.h"
 
 CEventLog g_mainLog;

@@ -1,3 +1,3 @@
-#include "core/RunFlags.h"
+#include "core/app/RunFlags.h"
 
 std::atomic<uint8_t> g_sonarRunning{0};

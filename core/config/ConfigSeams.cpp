@@ -1,4 +1,4 @@
-#include "core/ConfigSeams.h"
+#include "core/config/ConfigSeams.h"
 
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/DisplaySettings.h"
+#include "core/config/DisplaySettings.h"
 
 struct ConfigSeams {
     // ---- display module (installed while the module exists) ----

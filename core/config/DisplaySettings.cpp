@@ -1,4 +1,4 @@
-#include "core/DisplaySettings.h"
+#include "core/config/DisplaySettings.h"
 
 #include <array>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <iterator>
 #include <vector>
 
-#include "core/ConfigSeams.h"
-#include "core/IniSection.h"
-#include "core/SystemConfig.h"
+#include "core/config/ConfigSeams.h"
+#include "core/config/IniSection.h"
+#include "core/config/SystemConfig.h"
 #include "platform/ByteOrder.h"
 #include "platform/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "core/IniSection.h"
+#include "core/config/IniSection.h"
 
 #include "platform/Ini.h"
 #include "platform/NumFormat.h"

@@ -1,14 +1,14 @@
-#include "core/ParamRecords.h"
+#include "core/config/ParamRecords.h"
 
 #include <array>
 
-#include "core/ConfigSeams.h"
-#include "core/DeviceState.h"
-#include "core/DisplaySettings.h"
-#include "core/IniSection.h"
-#include "core/StatusBoard.h"
-#include "core/SystemConfig.h"
-#include "core/WindowTargets.h"
+#include "core/config/ConfigSeams.h"
+#include "core/runtime/DeviceState.h"
+#include "core/config/DisplaySettings.h"
+#include "core/config/IniSection.h"
+#include "core/status/StatusBoard.h"
+#include "core/config/SystemConfig.h"
+#include "core/app/WindowTargets.h"
 #include "platform/Socket.h"
 
 LockedRecord<WorkParams> g_workParams;

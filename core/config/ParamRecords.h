@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/LockedRecord.h"
+#include "core/runtime/LockedRecord.h"
 #include "shared/AlertConfig.h"
 #include "shared/OutputConfig.h"
 

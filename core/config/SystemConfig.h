@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/LockedRecord.h"
+#include "core/runtime/LockedRecord.h"
 
 // The working folder with one trailing '/'; every file of the program is named
 // relative to it. Set once at start-up, before anything here runs.

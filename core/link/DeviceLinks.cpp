@@ -1,4 +1,4 @@
-#include "core/DeviceLinks.h"
+#include "core/link/DeviceLinks.h"
 
 std::atomic<bool> g_bSonarLinkUp{false};
 std::atomic<bool> g_bAuxLinkUp{false};

@@ -1,15 +1,15 @@
-#include "core/DeviceServer.h"
+#include "core/link/DeviceServer.h"
 
 #include <array>
 #include <mutex>
 #include <string>
 #include <utility>
 
-#include "core/DeviceLinks.h"
-#include "core/DeviceState.h"
-#include "core/MainLog.h"
-#include "core/SonarRecv.h"
-#include "core/StatusBoard.h"
+#include "core/link/DeviceLinks.h"
+#include "core/runtime/DeviceState.h"
+#include "core/app/MainLog.h"
+#include "core/sonar/SonarRecv.h"
+#include "core/status/StatusBoard.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/SystemConfig.h"
+#include "core/config/SystemConfig.h"
 #include "platform/Socket.h"
 #include "shared/ThreadCtrl.h"
 

@@ -1,4 +1,4 @@
-#include "core/SocketUtil.h"
+#include "core/link/SocketUtil.h"
 
 #include "platform/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "core/BlockRing.h"
+#include "core/runtime/BlockRing.h"
 
 #include "platform/Clock.h"
 

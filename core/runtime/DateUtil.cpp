@@ -1,4 +1,4 @@
-#include "core/DateUtil.h"
+#include "core/runtime/DateUtil.h"
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

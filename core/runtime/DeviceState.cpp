@@ -1,4 +1,4 @@
-#include "core/DeviceState.h"
+#include "core/runtime/DeviceState.h"
 
 CDeviceState g_devState;
 

@@ -5,7 +5,7 @@
 // sensor records between threads. Every value sits under its own lock and is handed
 // out as a copy.
 
-#include "core/BlockRing.h"
+#include "core/runtime/BlockRing.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/SensorSamples.h"
+#include "core/runtime/SensorSamples.h"
 
 #include "platform/ByteOrder.h"
 

@@ -1,10 +1,10 @@
-#include "core/BeamAngles.h"
+#include "core/sonar/BeamAngles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "core/ParamTables.h"
+#include "core/config/ParamTables.h"
 #include "platform/FloatConv.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/PingProc.h"
+#include "core/sonar/PingProc.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/BeamAngles.h"
-#include "core/BlockRing.h"
-#include "core/DateUtil.h"
-#include "core/DeviceState.h"
-#include "core/MainLog.h"
-#include "core/ParamRecords.h"
-#include "core/ParamTables.h"
-#include "core/SonarFramer.h"
-#include "core/StatusBoard.h"
+#include "core/sonar/BeamAngles.h"
+#include "core/runtime/BlockRing.h"
+#include "core/runtime/DateUtil.h"
+#include "core/runtime/DeviceState.h"
+#include "core/app/MainLog.h"
+#include "core/config/ParamRecords.h"
+#include "core/config/ParamTables.h"
+#include "core/sonar/SonarFramer.h"
+#include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/FloatConv.h"
 #include "platform/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "core/SonarFramer.h"
+#include "core/sonar/SonarFramer.h"
 
 #include <algorithm>
 #include <cassert>

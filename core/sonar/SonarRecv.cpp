@@ -1,16 +1,16 @@
-#include "core/SonarRecv.h"
+#include "core/sonar/SonarRecv.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "core/DeviceLinks.h"
-#include "core/DeviceState.h"
-#include "core/MainLog.h"
-#include "core/RunFlags.h"
-#include "core/SonarFramer.h"
-#include "core/StatusBoard.h"
-#include "core/SystemConfig.h"
+#include "core/link/DeviceLinks.h"
+#include "core/runtime/DeviceState.h"
+#include "core/app/MainLog.h"
+#include "core/app/RunFlags.h"
+#include "core/sonar/SonarFramer.h"
+#include "core/status/StatusBoard.h"
+#include "core/config/SystemConfig.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "shared/PacketHeader.h"

@@ -1,11 +1,11 @@
-#include "core/Packers.h"
+#include "core/status/Packers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "core/StatusBoard.h"
+#include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/FloatConv.h"
 #include "shared/PacketHeader.h"

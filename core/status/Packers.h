@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/SensorSamples.h"
+#include "core/runtime/SensorSamples.h"
 #include "shared/AlertConfig.h"
 #include "shared/PingParamHeader.h"
 #include "shared/SideScanRecords.h"

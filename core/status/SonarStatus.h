@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/LockedRecord.h"
+#include "core/runtime/LockedRecord.h"
 
 inline constexpr std::size_t kSonarStatusTexts = 40;
 

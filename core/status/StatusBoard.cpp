@@ -1,4 +1,4 @@
-#include "core/StatusBoard.h"
+#include "core/status/StatusBoard.h"
 
 #include "platform/Clock.h"
 #include "shared/StringTable.h"

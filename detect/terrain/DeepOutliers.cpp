@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "detect/terrain/terrain_functions.h"
+#include "detect/terrain/TerrainFunctions.h"
 
 namespace sondrek {
 

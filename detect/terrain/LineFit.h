@@ -10,7 +10,7 @@
 
 #include <Eigen/Dense>
 
-#include "detect/terrain/toa_ccccc.h"
+#include "detect/terrain/ToaCcccc.h"
 
 namespace sondrek {
 

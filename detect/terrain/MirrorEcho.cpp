@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "detect/terrain/line_fit.h"
-#include "detect/terrain/terrain_functions.h"
+#include "detect/terrain/LineFit.h"
+#include "detect/terrain/TerrainFunctions.h"
 
 namespace sondrek {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "detect/terrain/line_fit.h"
-#include "detect/terrain/small_sort.h"
-#include "detect/terrain/terrain_functions.h"
+#include "detect/terrain/LineFit.h"
+#include "detect/terrain/SmallSort.h"
+#include "detect/terrain/TerrainFunctions.h"
 #include "platform/FloatConv.h"
 
 namespace sondrek {

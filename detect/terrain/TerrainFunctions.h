@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "detect/terrain/toa_ccccc.h"
+#include "detect/terrain/ToaCcccc.h"
 
 namespace sondrek {
 

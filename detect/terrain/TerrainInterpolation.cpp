@@ -1,12 +1,12 @@
-#include "detect/terrain/terrain_interpolation.h"
+#include "detect/terrain/TerrainInterpolation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <cstdint>
 
-#include "detect/terrain/small_sort.h"
-#include "detect/terrain/terrain_functions.h"
+#include "detect/terrain/SmallSort.h"
+#include "detect/terrain/TerrainFunctions.h"
 
 namespace sondrek {
 

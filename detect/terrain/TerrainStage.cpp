@@ -1,13 +1,13 @@
-#include "detect/terrain/terrain_stage.h"
+#include "detect/terrain/TerrainStage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
-#include "detect/terrain/line_fit.h"
-#include "detect/terrain/small_sort.h"
-#include "detect/terrain/terrain_functions.h"
-#include "detect/terrain/terrain_interpolation.h"
+#include "detect/terrain/LineFit.h"
+#include "detect/terrain/SmallSort.h"
+#include "detect/terrain/TerrainFunctions.h"
+#include "detect/terrain/TerrainInterpolation.h"
 #include "platform/FloatConv.h"
 
 namespace sondrek {

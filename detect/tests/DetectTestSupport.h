@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shared/DetectRecords.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 namespace detect_test {
 

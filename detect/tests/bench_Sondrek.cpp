@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "detect/amplitude_detectors.h"
-#include "detect/detect_packet.h"
-#include "detect/multibeam_sondrek.h"
-#include "detect/tests/detect_test_support.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "detect/AmplitudeDetectors.h"
+#include "detect/DetectPacket.h"
+#include "detect/MultibeamSondrek.h"
+#include "detect/tests/DetectTestSupport.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using detect_test::BoundPing;
 using detect_test::OutputArrays;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "detect/gain_power_advice.h"
+#include "detect/GainPowerAdvice.h"
 #include "platform/ByteOrder.h"
 #include "shared/AutoParaAdvice.h"
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "detect/multibeam_sondrek.h"
-#include "detect/tests/detect_test_support.h"
+#include "detect/MultibeamSondrek.h"
+#include "detect/tests/DetectTestSupport.h"
 #include "platform/Clock.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

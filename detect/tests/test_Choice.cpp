@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "detect/sondrek_pipeline.h"
+#include "detect/SondrekPipeline.h"
 
 using namespace sondrek;
 

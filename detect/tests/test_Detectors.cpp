@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "detect/amplitude_detectors.h"
-#include "detect/detect_packet.h"
+#include "detect/AmplitudeDetectors.h"
+#include "detect/DetectPacket.h"
 
 using namespace sondrek;
 

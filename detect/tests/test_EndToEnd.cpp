@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "detect/multibeam_sondrek.h"
-#include "detect/tests/detect_test_support.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "detect/MultibeamSondrek.h"
+#include "detect/tests/DetectTestSupport.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using namespace sondrek;
 using detect_test::BoundPing;

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "detect/multibeam_sondrek.h"
-#include "detect/tests/detect_test_support.h"
+#include "detect/MultibeamSondrek.h"
+#include "detect/tests/DetectTestSupport.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Text.h"
 #include "shared/SonarFirstBlock.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using namespace sondrek;
 using detect_test::BoundPing;

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "detect/multibeam_sondrek.h"
-#include "detect/tests/detect_test_support.h"
+#include "detect/MultibeamSondrek.h"
+#include "detect/tests/DetectTestSupport.h"
 #include "platform/Clock.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using detect_test::BoundPing;
 using detect_test::OutputArrays;

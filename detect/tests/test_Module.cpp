@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "detect/tests/detect_test_support.h"
+#include "detect/tests/DetectTestSupport.h"
 #include "platform/DynLib.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using detect_test::BoundPing;
 using detect_test::OutputArrays;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "detect/detect_packet.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "detect/DetectPacket.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using namespace sondrek;
 

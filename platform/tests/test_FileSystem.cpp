@@ -30,7 +30,7 @@ TEST(FileSystem, KnowsTheExecutableAndWorkingFolders) {
     const fs::path exeFolder = ExecutableFolder();
     ASSERT_FALSE(exeFolder.empty());
     EXPECT_TRUE(exeFolder.is_absolute());
-    EXPECT_TRUE(fs::exists(exeFolder / "platform_filesystem"));
+    EXPECT_TRUE(fs::exists(exeFolder / "platform_FileSystem"));
     EXPECT_EQ(CurrentFolder(), fs::current_path());
 }
 

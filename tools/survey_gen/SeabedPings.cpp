@@ -1,4 +1,4 @@
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 #include <algorithm>
 #include <cmath>

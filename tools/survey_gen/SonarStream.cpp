@@ -1,4 +1,4 @@
-#include "tools/survey_gen/sonar_stream.h"
+#include "tools/survey_gen/SonarStream.h"
 
 #include <algorithm>
 #include <cmath>

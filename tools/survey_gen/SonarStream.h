@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 namespace survey_gen {
 

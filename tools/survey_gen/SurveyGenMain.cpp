@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "platform/NumFormat.h"
-#include "tools/survey_gen/seabed_pings.h"
-#include "tools/survey_gen/sonar_stream.h"
+#include "tools/survey_gen/SeabedPings.h"
+#include "tools/survey_gen/SonarStream.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/App.h"
-#include "core/MainLog.h"
-#include "core/StatusBoard.h"
-#include "core/SystemConfig.h"
+#include "core/app/App.h"
+#include "core/app/MainLog.h"
+#include "core/status/StatusBoard.h"
+#include "core/config/SystemConfig.h"
 #include "platform/MessageBox.h"
 #include "ui/Commands.h"
 #include "ui/MainFrameStandIn.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AppLanguage.h"
-#include "core/SystemConfig.h"
+#include "core/app/AppLanguage.h"
+#include "core/config/SystemConfig.h"
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"
 #include "ui/EnglishResources.h"

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/AppLanguage.h"
-#include "core/MainLog.h"
-#include "core/SystemConfig.h"
+#include "core/app/AppLanguage.h"
+#include "core/app/MainLog.h"
+#include "core/config/SystemConfig.h"
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"
 #include "ui/QtMessageBox.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/App.h"
+#include "core/app/App.h"
 #include "platform/Ini.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"

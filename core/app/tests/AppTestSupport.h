@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/App.h"
-#include "core/AppHooks.h"
-#include "core/AppLanguage.h"
-#include "core/MainLog.h"
-#include "core/StatusBoard.h"
-#include "core/tests/ConfigTestSupport.h"
+#include "core/app/App.h"
+#include "core/app/AppHooks.h"
+#include "core/app/AppLanguage.h"
+#include "core/app/MainLog.h"
+#include "core/status/StatusBoard.h"
+#include "core/config/tests/ConfigTestSupport.h"
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"
 

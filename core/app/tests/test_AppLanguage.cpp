@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AppLanguage.h"
-#include "core/tests/AppTestSupport.h"
+#include "core/app/AppLanguage.h"
+#include "core/app/tests/AppTestSupport.h"
 #include "platform/Ini.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/App.h"
-#include "core/AppHooks.h"
-#include "core/AppThreads.h"
-#include "core/DeviceLinks.h"
-#include "core/tests/AppTestSupport.h"
+#include "core/app/App.h"
+#include "core/app/AppHooks.h"
+#include "core/app/AppThreads.h"
+#include "core/link/DeviceLinks.h"
+#include "core/app/tests/AppTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Ini.h"
 #include "platform/Socket.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/App.h"
-#include "core/AppThreads.h"
-#include "core/tests/AppTestSupport.h"
+#include "core/app/App.h"
+#include "core/app/AppThreads.h"
+#include "core/app/tests/AppTestSupport.h"
 #include "platform/InstanceLock.h"
 
 namespace {

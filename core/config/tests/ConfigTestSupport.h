@@ -17,12 +17,12 @@
 #include <tuple>
 #include <vector>
 
-#include "core/ConfigSeams.h"
-#include "core/DeviceState.h"
-#include "core/DisplaySettings.h"
-#include "core/ParamRecords.h"
-#include "core/SystemConfig.h"
-#include "core/WindowTargets.h"
+#include "core/config/ConfigSeams.h"
+#include "core/runtime/DeviceState.h"
+#include "core/config/DisplaySettings.h"
+#include "core/config/ParamRecords.h"
+#include "core/config/SystemConfig.h"
+#include "core/app/WindowTargets.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 

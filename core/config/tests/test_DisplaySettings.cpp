@@ -159,7 +159,7 @@ INSTANTIATE_CONFIG_LOCALES(DisplaySettingsTest);
 
 // Every colour map the program ships loads without a message, top byte 0.
 TEST_F(ConfigTest, ShippedColourMapsLoad) {
-    const fs::path res = fs::path(__FILE__).parent_path().parent_path().parent_path() / "res";
+    const fs::path res = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "res";
     for (uint32_t index = 0; index <= 8; ++index) {
         const char* name = ColourMapFileName(index);
         ASSERT_TRUE(fs::exists(res / name)) << name;

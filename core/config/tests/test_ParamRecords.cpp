@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ConfigTestSupport.h"
-#include "core/StatusBoard.h"
+#include "core/status/StatusBoard.h"
 #include "platform/NumFormat.h"
 #include "platform/Socket.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "core/ParamTables.h"
+#include "core/config/ParamTables.h"
 
 namespace {
 

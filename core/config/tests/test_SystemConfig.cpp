@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "ConfigTestSupport.h"
-#include "core/MainLog.h"
-#include "core/SonarStatus.h"
-#include "core/StatusBoard.h"
+#include "core/app/MainLog.h"
+#include "core/status/SonarStatus.h"
+#include "core/status/StatusBoard.h"
 #include "platform/Ini.h"
 #include "platform/Socket.h"
 
@@ -21,7 +21,7 @@ uint32_t Ip(int a, int b, int c, int d) {
                                     static_cast<uint8_t>(d));
 }
 
-fs::path RepoRoot() { return fs::path(__FILE__).parent_path().parent_path().parent_path(); }
+fs::path RepoRoot() { return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path(); }
 
 using SystemConfigTest = ConfigLocaleTest;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SocketUtil.h"
+#include "core/link/SocketUtil.h"
 #include "platform/MessageBox.h"
 
 using platform::Ipv4Endpoint;

@@ -8,7 +8,7 @@
 // from other programs does not decide the result. The program prints both figures and
 // the ratio, and exits 1 when the ratio is below the target.
 
-#include "core/BlockRing.h"
+#include "core/runtime/BlockRing.h"
 
 #include "platform/LargeBuffer.h"
 #include "platform/Thread.h"

@@ -1,7 +1,7 @@
 // The block ring's wrap rules and edge cases, the single-block use, the queue
 // protocol, and a writer and a reader thread running flat out against each other.
 
-#include "core/BlockRing.h"
+#include "core/runtime/BlockRing.h"
 
 #include "platform/Clock.h"
 #include "platform/Thread.h"

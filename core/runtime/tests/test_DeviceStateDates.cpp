@@ -1,7 +1,7 @@
 // The device state's buffers, defaults and smoothing, and the calendar helpers.
 
-#include "core/DateUtil.h"
-#include "core/DeviceState.h"
+#include "core/runtime/DateUtil.h"
+#include "core/runtime/DeviceState.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/SonarFramer.h"
-#include "core/tests/SonarTestPings.h"
+#include "core/sonar/SonarFramer.h"
+#include "core/sonar/tests/SonarTestPings.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/DeviceLinks.h"
-#include "core/DeviceState.h"
-#include "core/PingProc.h"
-#include "core/SonarRecv.h"
-#include "core/tests/SonarTestPings.h"
+#include "core/link/DeviceLinks.h"
+#include "core/runtime/DeviceState.h"
+#include "core/sonar/PingProc.h"
+#include "core/sonar/SonarRecv.h"
+#include "core/sonar/tests/SonarTestPings.h"
 #include "platform/Socket.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The 26 beam-angle tables, the table a ping's header selects, and the
 // per-beam depth-gate times.
 
-#include "core/BeamAngles.h"
+#include "core/sonar/BeamAngles.h"
 
 #include <gtest/gtest.h>
 

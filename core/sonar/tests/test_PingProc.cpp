@@ -2,7 +2,7 @@
 // the ping-processing thread between g_sonarRing and the algorithm and image
 // rings.
 
-#include "core/PingProc.h"
+#include "core/sonar/PingProc.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/DeviceState.h"
-#include "core/ParamRecords.h"
-#include "core/SonarFramer.h"
-#include "core/SonarRecv.h"
-#include "core/StatusBoard.h"
-#include "core/tests/SonarTestPings.h"
+#include "core/runtime/DeviceState.h"
+#include "core/config/ParamRecords.h"
+#include "core/sonar/SonarFramer.h"
+#include "core/sonar/SonarRecv.h"
+#include "core/status/StatusBoard.h"
+#include "core/sonar/tests/SonarTestPings.h"
 #include "platform/ByteOrder.h"
 #include "platform/FloatConv.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,7 @@
 // The block framer on whole streams and on the faults of the wire, and the
 // split of a ping into its three streams with every result code.
 
-#include "core/SonarFramer.h"
+#include "core/sonar/SonarFramer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/SonarTestPings.h"
+#include "core/sonar/tests/SonarTestPings.h"
 
 namespace {
 

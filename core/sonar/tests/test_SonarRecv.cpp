@@ -2,7 +2,7 @@
 // g_sonarRing whole and in order, the running gate, raw recording, link and
 // status reports, connection loss and replacement, the firmware-warning gate.
 
-#include "core/SonarRecv.h"
+#include "core/sonar/SonarRecv.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/DeviceLinks.h"
-#include "core/DeviceState.h"
-#include "core/RunFlags.h"
-#include "core/StatusBoard.h"
-#include "core/SystemConfig.h"
-#include "core/tests/SonarTestPings.h"
+#include "core/link/DeviceLinks.h"
+#include "core/runtime/DeviceState.h"
+#include "core/app/RunFlags.h"
+#include "core/status/StatusBoard.h"
+#include "core/config/SystemConfig.h"
+#include "core/sonar/tests/SonarTestPings.h"
 #include "platform/ByteOrder.h"
 #include "platform/MessageBox.h"
 #include "shared/PacketHeader.h"

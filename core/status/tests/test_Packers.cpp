@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "core/Packers.h"
-#include "core/StatusBoard.h"
+#include "core/status/Packers.h"
+#include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "shared/PacketHeader.h"
 #include "shared/RecordType.h"

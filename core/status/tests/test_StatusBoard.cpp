@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/StatusBoard.h"
+#include "core/status/StatusBoard.h"
 #include "platform/Clock.h"
 #include "shared/StringTable.h"
 

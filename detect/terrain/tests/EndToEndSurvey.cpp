@@ -20,8 +20,8 @@
 #include <set>
 #include <vector>
 
-#include "detect/sondrek_pipeline.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "detect/SondrekPipeline.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "detect/terrain/terrain_functions.h"
-#include "detect/terrain/toa_ccccc.h"
+#include "detect/terrain/TerrainFunctions.h"
+#include "detect/terrain/ToaCcccc.h"
 
 namespace sondrek::test {
 

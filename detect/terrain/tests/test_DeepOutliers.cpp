@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "terrain_test_support.h"
+#include "TerrainTestSupport.h"
 
 namespace sondrek {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "detect/terrain/terrain_interpolation.h"
-#include "terrain_test_support.h"
+#include "detect/terrain/TerrainInterpolation.h"
+#include "TerrainTestSupport.h"
 
 namespace sondrek {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "detect/terrain/line_fit.h"
+#include "detect/terrain/LineFit.h"
 
 namespace sondrek {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "terrain_test_support.h"
+#include "TerrainTestSupport.h"
 
 namespace sondrek {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "detect/terrain/small_sort.h"
+#include "detect/terrain/SmallSort.h"
 
 namespace sondrek {
 namespace {

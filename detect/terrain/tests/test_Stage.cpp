@@ -10,8 +10,8 @@
 #include <memory>
 #include <new>
 
-#include "detect/terrain/terrain_stage.h"
-#include "terrain_test_support.h"
+#include "detect/terrain/TerrainStage.h"
+#include "TerrainTestSupport.h"
 
 namespace {
 // Allocations made through operator new while `g_counting` is set.

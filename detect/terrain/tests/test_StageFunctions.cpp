@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "terrain_test_support.h"
+#include "TerrainTestSupport.h"
 
 namespace sondrek {
 namespace {

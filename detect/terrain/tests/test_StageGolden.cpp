@@ -16,8 +16,8 @@
 #include <ostream>
 #include <string>
 
-#include "detect/terrain/terrain_stage.h"
-#include "terrain_test_support.h"
+#include "detect/terrain/TerrainStage.h"
+#include "TerrainTestSupport.h"
 
 namespace sondrek {
 namespace {

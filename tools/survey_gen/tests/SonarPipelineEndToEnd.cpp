@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/BeamAngles.h"
-#include "core/DeviceLinks.h"
-#include "core/DeviceState.h"
-#include "core/PingProc.h"
-#include "core/SonarRecv.h"
+#include "core/sonar/BeamAngles.h"
+#include "core/link/DeviceLinks.h"
+#include "core/runtime/DeviceState.h"
+#include "core/sonar/PingProc.h"
+#include "core/sonar/SonarRecv.h"
 #include "platform/ByteOrder.h"
 #include "platform/Socket.h"
-#include "tools/survey_gen/sonar_stream.h"
+#include "tools/survey_gen/SonarStream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/ByteOrder.h"
 #include "shared/SonarFirstBlock.h"
-#include "tools/survey_gen/seabed_pings.h"
+#include "tools/survey_gen/SeabedPings.h"
 
 using namespace survey_gen;
 

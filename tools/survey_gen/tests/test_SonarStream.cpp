@@ -1,7 +1,7 @@
 // The generator's sonar block stream: block format, streams and the first
 // block's fields that describe them.
 
-#include "tools/survey_gen/sonar_stream.h"
+#include "tools/survey_gen/SonarStream.h"
 
 #include <gtest/gtest.h>
 
