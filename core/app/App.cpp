@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/app/AppHooks.h"
+#include "core/commands/CommandSend.h"
+#include "core/commands/SonarCommands.h"
 #include "core/config/ConfigSeams.h"
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
@@ -36,8 +38,6 @@ constexpr const char* kLanguageResourceName = "TamsenMultiLang.qm";
 constexpr const char* kFirmwareToolName = "Burnwick";
 constexpr const char* kMainLogName = "Tamsen.vpj";
 constexpr const char* kStatusLogName = "QMV.vpj";
-// The sonar stop sent at shutdown.
-constexpr const char kCmdSysrunOff[] = "$cmd,sysrun,0*ff\r\n";
 // String table: "Tamsen 已运行！"
 constexpr uint32_t kIdsAlreadyRunning = 127;
 
@@ -71,11 +71,14 @@ const ProcessingLibrary kProcessingLibraries[] = {
     {"Flankora.so", "Flankora", [](void* a) { g_pfnSideScan = reinterpret_cast<FlankoraProc>(a); }},
 };
 
-// Sends the sonar stop on one connection while its link is up; the result is
-// not looked at.
-void SendSysrunOff(SonarConnection& conn) {
-    if (!conn.LinkUp().load()) return;
-    conn.WithSocket([](const platform::Socket& s) { return platform::Send(s, kCmdSysrunOff, sizeof kCmdSysrunOff - 1); });
+// Sends the sonar stop on the command and the peripheral-unit connections
+// while their links are up; the results are not looked at.
+void SendSysrunOff() {
+    char cmd[kCmdSysrunOffCapacity];
+    int len = 0;
+    if (BuildCmdSysrunOff(cmd, sizeof cmd, len) != 0) return;
+    SendToCmdSocket(cmd, static_cast<std::size_t>(len));
+    SendToAuxSocket(cmd, static_cast<std::size_t>(len));
 }
 
 }  // namespace
@@ -98,7 +101,7 @@ CTamsenApp::CTamsenApp(AppEnvironment env, AppUiHooks ui) : m_env(std::move(env)
     g_app.m_bNormalMode = true;
     g_app.m_nRunMode = 0;
     g_app.m_nDeviceModel = 10;
-    m_strDeviceId.Set(std::string());
+    g_app.m_strDeviceId.Set(std::string());
     // Every bilingual box of the acquisition core goes through MessageBoxLang.
     g_configSeams.messageBoxLang = MessageBoxLang;
     g_theApp = this;
@@ -221,8 +224,7 @@ void ShutdownAcquisition(CAppThreadRegistry& threads) {
     if (!threads.BeginShutdown()) return;
 
     // 1. Stop the sonar.
-    SendSysrunOff(g_sockConn_CONTROL);
-    SendSysrunOff(g_sockConn_AUX);
+    SendSysrunOff();
 
     // 2-3. The last display settings and the amplitude-curve column.
     if (!g_appFolder.empty() && !g_app.m_strParamFile.empty()) {

@@ -2,7 +2,7 @@
 // the shutdown of the acquisition and the exit.
 //
 // CTamsenApp holds what the application itself owns (the single-instance
-// lock, the processing libraries, the start flag, the device id); the
+// lock, the processing libraries, the start flag); the
 // configuration fields that the acquisition core reads live in g_app
 // (SystemConfig.h). The steps that need the user interface (the English
 // resources, the main window, the accelerators) are handed in as AppUiHooks,
@@ -112,7 +112,6 @@ public:
 
     std::string m_strMarkFile;                  // ini file of the quick-mark counter
     std::atomic<uint8_t> m_bStarted{0};         // 1 once every start-up thread was started
-    LockedRecord<std::string> m_strDeviceId;    // device model text of the device reply
 
 private:
     bool TakeInstanceLock();

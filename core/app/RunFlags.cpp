@@ -1,3 +1,5 @@
 #include "core/app/RunFlags.h"
 
 std::atomic<uint8_t> g_sonarRunning{0};
+std::atomic<uint8_t> g_maxRateOff{0};
+std::atomic<uint8_t> g_pingResumePending{0};

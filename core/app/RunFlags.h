@@ -8,3 +8,8 @@
 // start it, cleared when it is stopped. While it is 0 the sonar data receive
 // thread discards every read of more than 10 bytes.
 extern std::atomic<uint8_t> g_sonarRunning;
+// 1 while the maximum ping rate is off (MaxPing 0): follows MaxPing whenever
+// the acquisition block is rebuilt, and the user's choice of rate.
+extern std::atomic<uint8_t> g_maxRateOff;
+// 1 while a start of pinging waits for a maximum ping rate to be chosen.
+extern std::atomic<uint8_t> g_pingResumePending;

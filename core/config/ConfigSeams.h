@@ -1,6 +1,6 @@
 // Calls from the configuration code into parts of the program that sit above
 // the acquisition core (the display module, the work-parameter panel, the main
-// frame) or beside it (the acquisition parameter block). Each is a function
+// frame). Each is a function
 // that its owner installs once, on the user-interface thread, before the
 // configuration code needs it; an empty one does nothing.
 #pragma once
@@ -25,19 +25,9 @@ struct ConfigSeams {
     std::function<void()> setupPanelForBathymetry;
     std::function<void()> setupPanelForImaging;
 
-    // ---- acquisition parameter block ----
-    // Fills the block from g_workParams and g_displayPara.
-    std::function<void()> buildAcqParamBlock;
-    // Sets the block's upper range gate, in metres.
-    std::function<void(float metres)> setAcqUpperRangeGate;
-    // The block's work mode (0 bathymetry, 1 imaging).
-    std::function<int32_t()> currentWorkMode;
-
     // ---- main frame and display frame ----
     std::function<void()> initDisplayFrame;
     std::function<void()> setupRecorders;
-    // The hidden mode's output targets, set in place of reading OutputCfg.
-    std::function<void()> defaultOutputTargetsHidden;
 
     // ---- messages ----
     // The bilingual message box: shows the text of the interface language and

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/commands/AcqParams.h"
 #include "core/config/ConfigSeams.h"
 #include "core/runtime/DeviceState.h"
 #include "core/config/DisplaySettings.h"
@@ -422,6 +423,21 @@ void DefaultOutputTargets() {
     o.Sync.uIp = platform::Ipv4FromOctets(192, 168, 1, 31);
 }
 
+void DefaultOutputTargetsHidden() {
+    OutputConfig& o = g_outputConfig;
+    o.DataOutSwitch = 1;
+    o.CfgType = 1;
+    for (auto member : kOutputChannelsInRecordOrder) {
+        OutputChannel& ch = o.*member;
+        ch.bOn = 1;
+        ch.uIp = platform::Ipv4Loopback();
+        ch.uPort = 16129;
+        ch.eNetProtocol = 1;
+        ch.eOutputProtocol = 0;
+    }
+    o.ZorvikImage.bOn = 0;
+}
+
 void ApplyAlertLevels() {
     const AlertConfig a = g_alertConfig.Get();
     static constexpr std::array<int32_t, 5> kGnss = {2, 4, 7, 9, 11};
@@ -439,10 +455,7 @@ void ApplyAlertLevels() {
 }
 
 void ApplyWorkMode() {
-    // The work mode lives in the acquisition parameter block; without it there
-    // is nothing to apply.
-    if (!g_configSeams.currentWorkMode) return;
-    const int32_t mode = g_configSeams.currentWorkMode();
+    const int32_t mode = CurrentWorkMode();
     CallSeam(g_configSeams.setDisplayWorkMode, mode);
     CallSeam(g_configSeams.setDisplayImagePara, g_imagePara);
     CallSeam(g_configSeams.redrawMarkedLayers);

@@ -137,6 +137,10 @@ bool WriteParamFileSection(const std::string& section);
 
 // The normal-mode network output targets.
 void DefaultOutputTargets();
+// The output targets of the hidden, externally controlled mode, set in place
+// of reading OutputCfg: every channel but ZorvikImage on, to a TCP server at
+// 127.0.0.1:16129.
+void DefaultOutputTargetsHidden();
 
 // Pushes the alarm levels and the depth limit of g_alertConfig into the status
 // board.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/commands/AcqParams.h"
 #include "core/config/ConfigSeams.h"
 #include "core/runtime/DeviceState.h"
 #include "core/config/DisplaySettings.h"
@@ -145,6 +146,15 @@ void CTamsenAppCore::LoadSystemCfg() {
         s.AMDataMaxTrans = ini.Float("AMDataMaxTrans", "8.0");
     }
     s.ReserveCmdVal = IniSectionReader(file, "ReserveCmd").Text("val", "2+00+0000331");
+    g_acqParams.Update([&s](AcqParamBlock& a) {
+        a.snrMax = s.SnrMax;
+        a.snrMin = s.SnrMin;
+        a.intensityMax = s.IntensityMax;
+        a.intensityMin = s.IntensityMin;
+        a.amplitudeMax = s.AmplitudeMax;
+        a.amplitudeMin = s.AmplitudeMin;
+        a.reserveValue = s.ReserveCmdVal;
+    });
     {
         const IniSectionReader ini(file, "SONARDATAVAL");
         s.OtMaxThreshold = ini.Int("OtMaxThreshold", "30000");
@@ -234,7 +244,7 @@ void ClearDeviceInfo() { g_sonarStatus.Set(SonarStatusStrings{}); }
 // ---- start-up defaults and parameter application ----
 
 void ApplyWorkParameters() {
-    CallSeam(g_configSeams.buildAcqParamBlock);
+    BuildAcqParamBlock();
 
     // The range of RangeLevel in metres; maxRange becomes its level again, so
     // from here on it always holds the range level.
@@ -246,7 +256,7 @@ void ApplyWorkParameters() {
     });
     g_displayPara.DepthScaleRange = static_cast<uint32_t>(rangeM);
     platform::PostWindowMessage(kViewWnd, WM_RANGE_SCROLL_UPDATE, 0, 0);
-    CallSeam(g_configSeams.setAcqUpperRangeGate, static_cast<float>(rangeM));
+    SetAcqUpperRangeGate(static_cast<float>(rangeM));
 
     if (w.ROLLSTABILIZEEN == 1) g_statusBoard.SetRollStabOn();
     else g_statusBoard.SetRollStabOff();
@@ -350,7 +360,7 @@ void CTamsenAppCore::SetupProject() {
     ReadConfigSection("PortPara", paramFile);
     ReadConfigSection("RealTimePara", paramFile);
     if (m_bNormalMode) ReadConfigSection("OutputCfg", paramFile);
-    else CallSeam(g_configSeams.defaultOutputTargetsHidden);
+    else DefaultOutputTargetsHidden();
     ReadConfigSection("DisplayPara", paramFile);
     ReadConfigSection("AlertSetPara", paramFile);
     m_bProjectReady = 1;

@@ -136,6 +136,7 @@ public:
     std::atomic<bool> m_bNormalMode{true};    // false in the hidden, externally controlled mode
     std::atomic<int32_t> m_nDeviceModel{10};  // device model as last read from the parameter file
     LockedRecord<std::string> m_strFirmwareVersion;  // firmware version of the device reply
+    LockedRecord<std::string> m_strDeviceId;         // device type text of the device reply
     std::string m_strTitlePath;       // data folder as last shown in the main frame's title
     bool m_bTitlePathShown = false;   // whether it was shown
 

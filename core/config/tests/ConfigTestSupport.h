@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/commands/AcqParams.h"
 #include "core/config/ConfigSeams.h"
 #include "core/runtime/DeviceState.h"
 #include "core/config/DisplaySettings.h"
@@ -112,6 +113,8 @@ protected:
         g_app.m_bNormalMode = true;
         g_app.m_nDeviceModel = 10;
         g_app.m_strFirmwareVersion.Set(std::string());
+        g_app.m_strDeviceId.Set(std::string());
+        g_acqParams.Set(AcqParamBlock{});
         g_app.m_strTitlePath.clear();
         g_app.m_bTitlePathShown = false;
         g_configSeams = ConfigSeams{};

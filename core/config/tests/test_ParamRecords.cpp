@@ -326,8 +326,7 @@ TEST_F(ConfigTest, NormalModeOutputTargets) {
 
 TEST_F(ConfigTest, WorkModeReachesDisplayPanelAndView) {
     std::vector<std::string> calls;
-    int32_t mode = 1;
-    g_configSeams.currentWorkMode = [&mode] { return mode; };
+    g_acqParams.Update([](AcqParamBlock& a) { a.workMode = 1; });
     g_configSeams.setDisplayWorkMode = [&calls](int32_t m) { calls.push_back("mode " + std::to_string(m)); };
     g_configSeams.setDisplayImagePara = [&calls](const ImagePara& p) {
         calls.push_back("image " + platform::FormatFixed(p.ConstOffset));
@@ -340,11 +339,11 @@ TEST_F(ConfigTest, WorkModeReachesDisplayPanelAndView) {
     ApplyWorkMode();
     EXPECT_EQ((std::vector<std::string>{"mode 1", "image 2.500000", "redraw", "imaging"}), calls);
     calls.clear();
-    mode = 0;
+    g_acqParams.Update([](AcqParamBlock& a) { a.workMode = 0; });
     ApplyWorkMode();
     EXPECT_EQ((std::vector<std::string>{"mode 0", "image 2.500000", "redraw", "bathymetry"}), calls);
     calls.clear();
-    mode = 2;
+    g_acqParams.Update([](AcqParamBlock& a) { a.workMode = 2; });
     ApplyWorkMode();
     EXPECT_EQ((std::vector<std::string>{"mode 2", "image 2.500000", "redraw"}), calls);
     EXPECT_EQ((std::vector<PostedMessage>{{kViewWnd, WM_WORKMODE_CHANGED},

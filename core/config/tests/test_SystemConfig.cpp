@@ -277,9 +277,6 @@ TEST_F(ConfigTest, StartUpDefaults) {
     g_app.m_strTitlePath = "/old";
     g_app.m_bTitlePathShown = true;
     g_app.m_strFirmwareVersion.Set("V1.2.14.9");
-    std::vector<std::string> calls;
-    g_configSeams.buildAcqParamBlock = [&calls] { calls.push_back("build"); };
-    g_configSeams.setAcqUpperRangeGate = [&calls](float m) { calls.push_back("gate " + std::to_string(int(m))); };
 
     for (int32_t model : {10, 11, 12, 16}) {
         g_devState.SetDeviceModel(model);
@@ -306,8 +303,11 @@ TEST_F(ConfigTest, StartUpDefaults) {
     EXPECT_EQ(3, w.RollStabilizeType);
     EXPECT_EQ(2, w.emitBeamAngle);
     EXPECT_EQ(30u, g_displayPara.DepthScaleRange);
-    EXPECT_EQ("gate 30", calls.back());
-    EXPECT_EQ("build", calls[calls.size() - 2]);
+    // The block was built from the defaults, then its upper gate set to the range.
+    const AcqParamBlock acq = g_acqParams.Get();
+    EXPECT_EQ(30u, acq.rangeM);
+    EXPECT_EQ(30.0f, acq.maxRangeGate);
+    EXPECT_EQ(2u, acq.emitBeamMask);
 
     const PortPara p = g_portPara.Get();
     EXPECT_EQ(10, p.SyncTime.comPort);
@@ -344,11 +344,8 @@ protected:
     void SetUp() override {
         ConfigTest::SetUp();
         LoadModelIni();
-        g_configSeams.buildAcqParamBlock = [this] { m_calls.push_back("build"); };
         g_configSeams.initDisplayFrame = [this] { m_calls.push_back("frame"); };
         g_configSeams.setupRecorders = [this] { m_calls.push_back("recorders"); };
-        g_configSeams.defaultOutputTargetsHidden = [this] { m_calls.push_back("hidden outputs"); };
-        g_configSeams.currentWorkMode = [] { return 0; };
         g_configSeams.setupPanelForBathymetry = [this] { m_calls.push_back("workmode"); };
         g_mainLog.SetPath(File("Tamsen.vpj"));
         g_mainLog.Open();
@@ -366,9 +363,6 @@ protected:
     }
     static std::string IniSectionValue(const std::string& file, const char* section, const char* key) {
         return platform::IniGetString(file, section, key, "<none>", 512);
-    }
-    bool Called(const std::string& step) const {
-        return std::find(m_calls.begin(), m_calls.end(), step) != m_calls.end();
     }
 
     std::vector<std::string> m_calls;
@@ -477,7 +471,10 @@ TEST_F(SetupProjectTest, ParameterFileIsReadAndApplied) {
     EXPECT_EQ(2, g_statusBoard.Item(SE_ROLL_STAB).GetState());
     EXPECT_EQ(3, g_statusBoard.Item(SE_WATER_COLUMN_SAVE).GetState());
     EXPECT_EQ(2, g_statusBoard.Item(SE_NDF_SAVE).GetState());
-    EXPECT_EQ((std::vector<std::string>{"build", "frame", "recorders", "workmode"}), m_calls);
+    EXPECT_EQ((std::vector<std::string>{"frame", "recorders", "workmode"}), m_calls);
+    const AcqParamBlock a = g_acqParams.Get();
+    EXPECT_EQ(50u, a.rangeM);  // built from the file's parameters
+    EXPECT_EQ(50.0f, a.maxRangeGate);
     EXPECT_EQ((std::vector<PostedMessage>{{kViewWnd, WM_RANGE_SCROLL_UPDATE},
                                           {kWorkParaWnd, WM_PARAMS_RELOADED},
                                           {kViewWnd, WM_PARAMS_RELOADED},
@@ -498,8 +495,9 @@ TEST_F(SetupProjectTest, HiddenModeTakesTheHiddenOutputTargets) {
 
         g_app.SetupProject();
 
-        EXPECT_EQ(0, g_outputConfig.CfgType);  // OutputCfg not read
-        EXPECT_TRUE(Called("hidden outputs"));
+        // OutputCfg not read: the hidden targets instead.
+        EXPECT_EQ(1, g_outputConfig.CfgType);
+        EXPECT_EQ(16129, g_outputConfig.Bathymeter.uPort);
         const std::vector<PostedMessage> all = Posts();
         const std::vector<PostedMessage> posts(all.begin() + static_cast<std::ptrdiff_t>(postsBefore), all.end());
         const bool reloaded = std::count(posts.begin(), posts.end(), PostedMessage{kWorkParaWnd, WM_PARAMS_RELOADED});
