@@ -1,0 +1,3 @@
+#include "core/commands/CommandSeams.h"
+
+CommandSeams g_commandSeams;
