@@ -480,4 +480,9 @@ bool WaitReadable(const Socket& s, int timeoutMs)
     return s.IsValid() && PollOne(s.Native(), POLLIN, timeoutMs) > 0;
 }
 
+bool WaitWritable(const Socket& s, int timeoutMs)
+{
+    return s.IsValid() && PollOne(s.Native(), POLLOUT, timeoutMs) > 0;
+}
+
 }  // namespace platform

@@ -162,5 +162,8 @@ DatagramResult RecvFrom(const Socket& s, void* buf, std::size_t cap);
 
 // Waits up to timeoutMs until the socket is readable (or has an error/hang-up).
 bool WaitReadable(const Socket& s, int timeoutMs);
+// Waits up to timeoutMs until a send would take bytes (or the socket has an
+// error/hang-up, which the next send reports).
+bool WaitWritable(const Socket& s, int timeoutMs);
 
 }  // namespace platform
