@@ -10,6 +10,7 @@
 #include "core/commands/SonarCommands.h"
 #include "core/config/ConfigSeams.h"
 #include "core/link/DeviceLinks.h"
+#include "core/output/DataOutput.h"
 #include "core/runtime/DeviceState.h"
 #include "core/config/DisplaySettings.h"
 #include "core/app/MainLog.h"
@@ -199,7 +200,7 @@ bool CTamsenApp::InitInstance() {
     CallSeam(m_ui.loadAccelerators);
     // 20. (The socket layer needs no start-up.)
     // 21. Output configuration, external command buffer, worker threads.
-    if (g_appHooks.applyOutputConfig) g_appHooks.applyOutputConfig(OutputConfig(g_outputConfig));
+    g_dataOutput.ApplyConfig(g_outputConfig);
     if (!g_extCmdBuf.InitSingle(kExtCmdBufSize))
         g_mainLog.WriteLine("External command buffer could not be allocated");
     m_env.threads->StartAll();
@@ -242,7 +243,7 @@ void ShutdownAcquisition(CAppThreadRegistry& threads) {
     // 5. Recorders and the output server, with nothing left that feeds them.
     if (g_app.m_bNormalMode) CallSeam(g_appHooks.stopProcRecorder);
     CallSeam(g_appHooks.stopRawRecorder);
-    CallSeam(g_appHooks.stopOutputServer);
+    g_dataOutput.StopOutputServer();
 
     // 6. Device sockets: peripheral unit, sonar data, sonar command.
     g_sockConn_AUX.Close();

@@ -1,14 +1,12 @@
 // Steps of start-up, shutdown and exit that belong to parts of the program
-// other than the application object (sensor time alignment, network output,
-// recorders, image cache, the main frame's amplitude-curve column). Each owner
-// installs its function on the user-interface thread before start-up runs; an
-// empty one is skipped, so the step sits in its place in the sequence before
-// its code exists.
+// other than the application object (sensor time alignment, recorders, image
+// cache, the main frame's amplitude-curve column). Each owner installs its
+// function on the user-interface thread before start-up runs; an empty one is
+// skipped, so the step sits in its place in the sequence before its code
+// exists.
 #pragma once
 
 #include <functional>
-
-#include "shared/OutputConfig.h"
 
 struct AppLifecycleHooks {
     // ---- start-up ----
@@ -17,8 +15,6 @@ struct AppLifecycleHooks {
     // Sets the image cache's path prefix to the working folder (creating the
     // cache).
     std::function<void()> setImageCachePrefix;
-    // Takes the output configuration into the network data output.
-    std::function<void(const OutputConfig&)> applyOutputConfig;
 
     // ---- shutdown ----
     // The amplitude-curve column's visibility, saved as [OtMaxView]
@@ -28,8 +24,6 @@ struct AppLifecycleHooks {
     std::function<void()> stopProcRecorder;
     // Stops the raw recorder's writer (under its push lock).
     std::function<void()> stopRawRecorder;
-    // Stops the network output's server thread.
-    std::function<void()> stopOutputServer;
 
     // ---- exit ----
     // Destroys the image cache with every cached image.

@@ -15,6 +15,7 @@
 #include "core/app/AppHooks.h"
 #include "core/app/AppThreads.h"
 #include "core/link/DeviceLinks.h"
+#include "core/output/DataOutput.h"
 #include "core/app/tests/AppTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Ini.h"
@@ -74,6 +75,15 @@ struct LoopbackPair {
     }
 };
 
+// A port on 127.0.0.1 that nothing listens on right now.
+uint16_t FreeLoopbackPort() {
+    platform::Socket probe;
+    EXPECT_EQ(platform::TcpListen(probe, {platform::Ipv4Loopback(), 0}), platform::ListenFailure::None);
+    platform::Ipv4Endpoint local;
+    EXPECT_TRUE(platform::LocalEndpoint(probe, local));
+    return local.port;
+}
+
 class ShutdownTest : public AppTest {
 protected:
     void SetUp() override {
@@ -95,12 +105,21 @@ protected:
                                [&ctrl] { return ctrl.IsRunning(); }});
         }
         g_appHooks.stopProcRecorder = [this] { m_events.Add("stop processed recorder"); };
-        g_appHooks.stopRawRecorder = [this] { m_events.Add("stop raw recorder"); };
-        g_appHooks.stopOutputServer = [this] { m_events.Add("stop output server"); };
+        g_appHooks.stopRawRecorder = [this] {
+            m_outputServerRunningAtRawStop = g_dataOutput.ServerRunning();
+            m_events.Add("stop raw recorder");
+        };
+        // The network output's server runs, on a loopback-only test port.
+        OutputConfig output;
+        output.DataOutSwitch = 1;
+        output.Bathymeter = {1, {}, platform::Ipv4Loopback(), FreeLoopbackPort(), {}, 1, 0};
+        g_dataOutput.ApplyConfig(output);
+        ASSERT_TRUE(g_dataOutput.ServerRunning());
     }
 
     void TearDown() override {
         for (auto& ctrl : m_ctrls) ctrl->Stop();
+        g_dataOutput.StopOutputServer();
         g_sockConn_CONTROL.Close();
         g_sockConn_AUX.Close();
         g_sockConn_SONAR.Close();
@@ -108,9 +127,11 @@ protected:
     }
 
     // A worker that records its end; the UDP command listener also records
-    // whether the status log had been closed by then.
+    // whether the output server had stopped and the status log had been
+    // closed by then.
     void Worker(ThreadCtrl& ctrl, AppThread t) {
         while (ctrl.WaitForWork()) platform::SleepMs(1);
+        if (t == AppThread::UdpCmd && !g_dataOutput.ServerRunning()) m_events.Add("output server stopped");
         std::string e = std::string("end ") + AppThreadProcName(t);
         if (t == AppThread::UdpCmd && ReadText(m_dir / "QMV.vpj").find("INFO:CLOSE!") != std::string::npos)
             e += " after CLOSE!";
@@ -133,6 +154,7 @@ protected:
     std::array<std::unique_ptr<ThreadCtrl>, kAppThreadCount> m_ctrls;
     std::array<int, kAppThreadCount> m_stopCalls{};
     EventList m_events;
+    bool m_outputServerRunningAtRawStop = false;
 };
 
 TEST_F(ShutdownTest, StopsTheRunningThreadsInOrderThenRecordersAndTheUdpListenerLast) {
@@ -149,9 +171,10 @@ TEST_F(ShutdownTest, StopsTheRunningThreadsInOrderThenRecordersAndTheUdpListener
             expected.push_back(std::string("end ") + AppThreadProcName(t));
     expected.push_back("stop processed recorder");
     expected.push_back("stop raw recorder");
-    expected.push_back("stop output server");
+    expected.push_back("output server stopped");
     expected.push_back("end UdpCmdThreadProc after CLOSE!");
     EXPECT_EQ(m_events.Get(), expected);
+    EXPECT_TRUE(m_outputServerRunningAtRawStop);
 
     // Threads that never started were skipped, not stopped.
     for (AppThread t : neverStarted) EXPECT_EQ(StopCalls(t), 0) << AppThreadProcName(t);
@@ -171,7 +194,7 @@ TEST_F(ShutdownTest, HiddenModeLeavesTheProcessedRecorderAlone) {
     const std::vector<std::string> events = m_events.Get();
     EXPECT_EQ(std::count(events.begin(), events.end(), "stop processed recorder"), 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "stop raw recorder"), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "stop output server"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "output server stopped"), 1);
     EXPECT_EQ(events.size(), kAppThreadCount + 2);
 }
 
