@@ -169,10 +169,10 @@ void CDataOutput::OutputServerThreadProc(ThreadCtrl& ctrl) {
             }
             failing = false;
         }
-        // While the client has queued data the pass waits for it to take more;
-        // otherwise it waits for a connection.
-        const bool drained = m_client.DrainQueued(kServerPassMs);
-        platform::AcceptResult a = platform::Accept(listener, drained ? 0 : kServerPassMs);
+        // The pass serves the client for up to 50 ms, then looks for a new
+        // connection.
+        m_client.Serve(kServerPassMs);
+        platform::AcceptResult a = platform::Accept(listener, 0);
         if (!a.socket.IsValid()) continue;
         // The newest connection replaces the client; nothing is read from it.
         if (!m_client.Install(std::move(a.socket)))

@@ -100,6 +100,8 @@ public:
     bool ServerRunning() const { return m_serverCtrl.IsRunning(); }
     uint16_t ListenPort() const { return m_listenPort.load(); }
     bool ClientConnected() const { return m_client.Connected(); }
+    // Bytes handed over for the TCP client that it has not taken yet.
+    std::size_t ClientQueuedBytes() const { return m_client.QueuedBytes(); }
     DataOutputCounters Counters() const;
 
     // ---- channel senders ----

@@ -28,14 +28,17 @@ COutputClient::Outcome COutputClient::Send(const uint8_t* data, std::size_t len)
             const platform::IoResult r = platform::Send(m_socket, data, len);
             if (!r.Ok() && r.error != platform::SockErr::WouldBlock) {
                 m_broken = true;
+                m_serveNeeded.Set();
                 return Outcome::NoClient;
             }
             const std::size_t sent = r.Ok() ? r.bytes : 0;
             AppendLocked(data + sent, len - sent);
+            if (m_used > 0) m_serveNeeded.Set();
             return Outcome::Sent;
         } else {
             AppendLocked(data, len);
             FlushLocked();
+            if (m_broken || m_used > 0) m_serveNeeded.Set();
             return m_broken ? Outcome::NoClient : Outcome::Sent;
         }
     }
@@ -104,24 +107,25 @@ void COutputClient::Close() {
     if (previous.IsValid()) previous.ShutdownAndClose();
 }
 
-bool COutputClient::DrainQueued(int timeoutMs) {
+void COutputClient::Serve(int timeoutMs) {
     bool broken = false;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_socket.IsValid()) return false;
-        broken = m_broken;
-        if (!broken && m_used == 0) return false;
+        broken = m_socket.IsValid() && m_broken;
+        queued = m_socket.IsValid() && m_used > 0;
     }
     if (broken) {
         Close();
-        return false;
+    } else if (queued) {
+        // Only this (the server) thread replaces or closes the socket, so it
+        // can wait on it without the lock while producers keep queueing.
+        platform::WaitWritable(m_socket, timeoutMs);
+        std::lock_guard<std::mutex> lock(m_lock);
+        FlushLocked();
+    } else {
+        m_serveNeeded.Wait(static_cast<uint32_t>(timeoutMs));
     }
-    // Only this (the server) thread replaces or closes the socket, so it can
-    // wait on it without the lock while producers keep queueing.
-    platform::WaitWritable(m_socket, timeoutMs);
-    std::lock_guard<std::mutex> lock(m_lock);
-    FlushLocked();
-    return true;
 }
 
 bool COutputClient::Connected() const {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/Event.h"
 #include "platform/LargeBuffer.h"
 #include "platform/Socket.h"
 
@@ -42,11 +43,11 @@ public:
     bool Install(platform::Socket socket);
     // Shuts down and closes the client, discarding what it had queued.
     void Close();
-    // Waits up to timeoutMs for the client to take more of its queue and
-    // writes what it takes. True when it waited on a client with queued bytes;
-    // false at once when there is none (the caller waits elsewhere). A client
-    // whose connection broke is closed here.
-    bool DrainQueued(int timeoutMs);
+    // One pass of serving the client, at most timeoutMs long: with bytes
+    // queued, waits until the client can take more and writes what it takes;
+    // otherwise waits until a producer queues some. A client whose connection
+    // broke is closed here.
+    void Serve(int timeoutMs);
 
     bool Connected() const;
     std::size_t QueuedBytes() const;
@@ -67,4 +68,7 @@ private:
     std::size_t m_head = 0;     // first queued byte
     std::size_t m_used = 0;     // queued bytes
     std::atomic<uint64_t> m_dropped{0};
+    // Set when a message left bytes queued or the connection broke, so the
+    // server thread takes over at once.
+    platform::Event m_serveNeeded{platform::ResetMode::Auto};
 };
