@@ -172,6 +172,13 @@ Socket Socket::Open(Kind kind)
     return Socket(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
 }
 
+Socket Duplicate(const Socket& s)
+{
+    if (!s.IsValid())
+        return Socket();
+    return Socket(::fcntl(s.Native(), F_DUPFD_CLOEXEC, 0));
+}
+
 int Socket::Release()
 {
     const int fd = m_fd;

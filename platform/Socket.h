@@ -89,6 +89,11 @@ private:
     int m_fd = -1;
 };
 
+// A second descriptor of the same socket (close-on-exec), so that a thread can
+// wait on it without holding the lock of the one that owns the original: a
+// shutdown of the original wakes the wait. Invalid when `s` is or on failure.
+Socket Duplicate(const Socket& s);
+
 // Ignores SIGPIPE for the whole process (idempotent; Socket::Open calls it).
 void IgnoreSigPipe();
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/commands/TextRecv.h"
 #include "core/link/DeviceServer.h"
 #include "core/sonar/PingProc.h"
 #include "core/sonar/SonarRecv.h"
@@ -56,7 +57,11 @@ bool CAppThreadRegistry::BeginShutdown() {
 
 void PlugAcquisitionThreads(CAppThreadRegistry& registry) {
     registry.Plug(AppThread::DeviceServer, {StartDeviceServer, StopDeviceServer, {}});
+    registry.Plug(AppThread::AuxRecv, {StartAuxRecv, StopAuxRecv, {}});
     registry.Plug(AppThread::SonarRecv, {StartSonarRecv, StopSonarRecv, {}});
+    registry.Plug(AppThread::CmdRecv, {StartCmdRecv, StopCmdRecv, {}});
+    registry.Plug(AppThread::SimAuxRecv, {StartSimAuxRecv, StopSimAuxRecv, {}});
+    registry.Plug(AppThread::SimCmdRecv, {StartSimCmdRecv, StopSimCmdRecv, {}});
     registry.Plug(AppThread::SimSonarRecv, {StartSimSonarRecv, StopSimSonarRecv, {}});
     registry.Plug(AppThread::SimServer, {StartSimServer, StopSimServer, {}});
     registry.Plug(AppThread::PingProc, {StartPingProc, StopPingProc, {}});

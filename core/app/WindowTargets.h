@@ -21,3 +21,9 @@ inline constexpr unsigned WM_WORKMODE_CHANGED = 0x4CF;
 inline constexpr unsigned WM_RANGE_SCROLL_UPDATE = 0x4D2;
 // The model limits changed (panel); both parameters 0.
 inline constexpr unsigned WM_MODEL_LIMITS_CHANGED = 0x4D4;
+// New device information arrived (main frame: compare the firmware version);
+// both parameters 0.
+inline constexpr unsigned WM_CHECK_FIRMWARE = 0x4D6;
+// Refill the device information dialog (view); wParam 0: the sonar status
+// texts, 1: the network adapter list.
+inline constexpr unsigned WM_DEVINFO_REFRESH = 0x4D1;

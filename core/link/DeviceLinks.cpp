@@ -1,5 +1,7 @@
 #include "core/link/DeviceLinks.h"
 
+#include "platform/Clock.h"
+
 std::atomic<bool> g_bSonarLinkUp{false};
 std::atomic<bool> g_bAuxLinkUp{false};
 std::atomic<bool> g_bCmdLinkUp{false};
@@ -21,6 +23,19 @@ void SonarConnection::Install(platform::Socket s) {
     }
     // `s` now holds the previous socket.
     if (s.IsValid()) s.ShutdownAndClose();
+}
+
+bool SonarConnection::WaitReadable(int timeoutMs) {
+    platform::Socket watch;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        watch = platform::Duplicate(m_socket);
+    }
+    if (!watch.IsValid()) {
+        platform::SleepMs(static_cast<uint32_t>(timeoutMs));
+        return false;
+    }
+    return platform::WaitReadable(watch, timeoutMs);
 }
 
 void SonarConnection::Close() {

@@ -33,6 +33,11 @@ public:
         return platform::Recv(m_socket, buf, cap);
     }
 
+    // Waits up to timeoutMs until the installed socket has something to read
+    // (or has hung up), without holding the lock meanwhile; with no socket
+    // installed it just waits. True when there is something to read.
+    bool WaitReadable(int timeoutMs);
+
     // Runs f(const platform::Socket&) under the lock and returns its result;
     // for sends and option changes. f must not take this lock again.
     template <typename F>

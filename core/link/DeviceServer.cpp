@@ -8,6 +8,7 @@
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
+#include "core/commands/TextRecv.h"
 #include "core/sonar/SonarRecv.h"
 #include "core/status/StatusBoard.h"
 #include "platform/Clock.h"
@@ -52,18 +53,21 @@ int ServedIndex(PeerClass cls) {
 
 std::mutex g_recvStartsLock;
 std::array<std::function<void()>, kServedCount> g_recvStarts = {
-    StartSonarRecv, {}, {}, StartSimSonarRecv, {}, {},
+    StartSonarRecv, StartAuxRecv, StartCmdRecv, StartSimSonarRecv, StartSimAuxRecv, StartSimCmdRecv,
 };
 
-void StartRecvThread(PeerClass cls) {
+// Starts the class's receive thread; false when the class has none.
+bool StartRecvThread(PeerClass cls) {
     const int index = ServedIndex(cls);
-    if (index < 0) return;
+    if (index < 0) return false;
     std::function<void()> start;
     {
         std::lock_guard<std::mutex> lock(g_recvStartsLock);
         start = g_recvStarts[index];
     }
-    if (start) start();
+    if (!start) return false;
+    start();
+    return true;
 }
 
 // ---- installing a served connection ----
@@ -115,16 +119,15 @@ void ReportDeviceLinkNormal(PeerClass cls) {
     }
 }
 
-// Installs `s` as the connection of a served class: link-up flag, the device
-// link's status report, then, non-blocking and with its buffer sizes set, the
-// socket replaces the class's previous one (which is closed), and the class's
-// receive thread is started. A refused buffer size is shown once the socket is
-// installed (never under its lock); the connection is kept.
+// Installs `s` as the connection of a served class: non-blocking and with its
+// buffer sizes set, the socket replaces the class's previous one (which is
+// closed), and the class's receive thread is started. Only a connection that
+// a receive thread reads is marked up (link-up flag, the device link's status
+// report): that thread clears the flag again when the peer goes away. A
+// refused buffer size is shown once the socket is installed (never under its
+// lock); the connection is kept.
 void InstallLink(PeerClass cls, platform::Socket s) {
     const LinkSetup link = SetupOf(cls);
-    link.conn.LinkUp().store(true);
-    ReportDeviceLinkNormal(cls);
-
     platform::SetNonBlocking(s);
     const bool recvOk = platform::SetRecvBufferSize(s, link.recvBuf);
     const bool sendOk = link.sendBuf == 0 || platform::SetSendBufferSize(s, link.sendBuf);
@@ -132,7 +135,9 @@ void InstallLink(PeerClass cls, platform::Socket s) {
 
     if (!recvOk) platform::ShowMessageBox(link.recvErr, "Tamsen", platform::MB_OK);
     if (!sendOk) platform::ShowMessageBox(link.sendErr, "Tamsen", platform::MB_OK);
-    StartRecvThread(cls);
+    if (!StartRecvThread(cls)) return;
+    link.conn.LinkUp().store(true);
+    ReportDeviceLinkNormal(cls);
 }
 
 // ---- listening ----

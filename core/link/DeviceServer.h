@@ -66,8 +66,8 @@ void StopSimServer();
 
 // The receive-thread start that a server calls after installing a connection
 // of a served class (SonarData, Aux, Cmd, SimSonarData, SimAux, SimCmd); an
-// empty entry starts nothing. The sonar data pair starts the sonar receive
-// threads; the owners of the other receive threads install theirs at start-up.
-// Returns the entry it replaced. Another class is ignored (and gives an empty
+// empty entry starts nothing, and a connection of that class is installed but
+// not marked up. Each class starts its own receive thread unless a test puts
+// another start in its place. Returns the entry it replaced. Another class is ignored (and gives an empty
 // function).
 std::function<void()> SetRecvThreadStart(PeerClass cls, std::function<void()> start);

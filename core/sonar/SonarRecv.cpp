@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/commands/AcqParams.h"
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
@@ -71,7 +72,7 @@ public:
     void Record(const uint8_t* bytes, uint32_t n) {
         if (!g_app.m_bNormalMode.load()) return;
         const SonarRecvSeams& seams = g_sonarRecvSeams;
-        if (!(seams.rawRecordingOn && seams.rawRecordingOn())) {
+        if (AcqField(&AcqParamBlock::netOriSave) == 0) {
             g_statusBoard.SetNdfSaveOff();
             return;
         }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/commands/TextRecv.h"
 #include "core/config/tests/ConfigTestSupport.h"
 #include "core/link/DeviceLinks.h"
 #include "core/link/DeviceServer.h"
@@ -115,6 +116,8 @@ protected:
     }
     void TearDown() override {
         StopDeviceServer();
+        StopAuxRecv();
+        StopCmdRecv();
         for (SonarConnection* c : {&g_sockConn_SONAR, &g_sockConn_AUX, &g_sockConn_CONTROL}) c->Close();
         ConfigTest::TearDown();
     }

@@ -412,7 +412,8 @@ TEST_F(ServerTest, EachServedPeerIsInstalledAndItsReceiveThreadStarted) {
     std::vector<Socket> clients;
     for (const Link& l : links) {
         clients.push_back(ConnectFrom(l.ip, l.port, DeviceServer()));
-        ASSERT_TRUE(WaitUntil([&] { return Receiver(l.cls).Running(); })) << Name(l.cls);
+        // Marked up once its receive thread runs.
+        ASSERT_TRUE(WaitUntil([&] { return Receiver(l.cls).Running() && l.conn.LinkUp().load(); })) << Name(l.cls);
         EXPECT_TRUE(l.conn.IsInstalled());
         EXPECT_TRUE(l.conn.LinkUp().load());
         EXPECT_EQ(2, g_statusBoard.Item(l.entry).GetState());
@@ -453,7 +454,7 @@ TEST_F(ServerTest, ASecondConnectionOfAClassClosesTheFirst) {
     g_bSonarLinkUp.store(false);  // as after a lost link
     Socket second = ConnectFrom(kHead, 25111, DeviceServer());
     EXPECT_TRUE(ClosedByServer(first));
-    EXPECT_TRUE(g_bSonarLinkUp.load());
+    EXPECT_TRUE(WaitUntil([] { return g_bSonarLinkUp.load(); }));
     SendText(second, "two;");
     EXPECT_TRUE(Receiver(PeerClass::SonarData).Got("two;"));
     // The running thread went on with the new socket.
@@ -557,7 +558,7 @@ TEST_F(ServerTest, SimulationServerServesLoopbackTwinsOnlyWhileNoDeviceLinkIsUp)
     EXPECT_TRUE(StillOpen(simSonar));
     g_bSonarLinkUp.store(false);
     ASSERT_TRUE(WaitUntil([] { return g_sockSimConn_SONAR.IsInstalled(); }));
-    EXPECT_TRUE(g_bSimSonarLinkUp.load());
+    EXPECT_TRUE(WaitUntil([] { return g_bSimSonarLinkUp.load(); }));
     EXPECT_TRUE(WaitUntil([&] { return Receiver(PeerClass::SimSonarData).Running(); }));
 
     // The command link holds it too, and so does a replay.

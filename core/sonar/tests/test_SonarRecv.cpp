@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/commands/AcqParams.h"
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/RunFlags.h"
@@ -63,7 +64,7 @@ protected:
             m_boxes.emplace_back(text);
             return platform::IDOK;
         });
-        g_sonarRecvSeams.rawRecordingOn = [this] { return m_recording.load(); };
+        SetRecording(true);
         g_sonarRecvSeams.pushRawRecord = [this](const uint8_t* rec, uint32_t size) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_records.emplace_back(rec, rec + size);
@@ -102,7 +103,9 @@ protected:
     std::vector<Bytes> m_records;
     std::vector<std::string> m_boxes;
     int32_t m_pushResult = 0;
-    std::atomic<bool> m_recording{true};
+    static void SetRecording(bool on) {
+        g_acqParams.Update([on](AcqParamBlock& a) { a.netOriSave = on ? 1 : 0; });
+    }
 };
 
 int32_t SonarDataState() { return g_statusBoard.Item(SE_SONAR_DATA).GetState(); }
@@ -217,7 +220,7 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
     EXPECT_EQ(Boxes().back(), "声纳网络原始数据存储失败！");
 
     // Recording off: the entry shows off, nothing is pushed.
-    m_recording.store(false);
+    SetRecording(false);
     const std::size_t before = Records().size();
     SendAll(client, pings[1]);
     ASSERT_TRUE(WaitUntil([] { return g_sonarRing.Count() == 2; }));
@@ -225,7 +228,7 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
     EXPECT_EQ(Records().size(), before);
 
     // Hidden mode: no recording at all, the entry untouched.
-    m_recording.store(true);
+    SetRecording(true);
     g_app.m_bNormalMode.store(false);
     SendAll(client, pings[2]);
     ASSERT_TRUE(WaitUntil([] { return g_sonarRing.Count() == 3; }));
