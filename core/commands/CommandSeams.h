@@ -1,6 +1,6 @@
 // Calls from the command code and the command-reply and auxiliary receive
 // threads into parts of the program that are built beside them (the sound
-// speed filter, the recorders, the sensor dispatcher, the network output) or
+// speed filter, the recorders, the sensor dispatcher) or
 // above them (the firmware warning of the main frame). Each is installed once
 // by its owner before the threads start; an empty one means "absent", as its
 // comment says.
@@ -15,9 +15,6 @@ struct CommandSeams {
     // locks): true with the value when the filter holds a valid one. Absent:
     // never valid.
     std::function<bool(float& soundSpeed)> svsFilterValue;
-    // Hands one framed record to the network output's raw-record sender.
-    // Absent: nothing is sent.
-    std::function<void(const uint8_t* record, uint32_t size)> sendRawRecord;
     // Pushes one framed record into the raw recorder (under its push lock) and
     // returns the push result: negative when the record was lost. Absent:
     // nothing is recorded (result 1).

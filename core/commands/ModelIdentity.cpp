@@ -7,10 +7,10 @@
 
 #include "core/app/WindowTargets.h"
 #include "core/commands/AcqParams.h"
-#include "core/commands/CommandSeams.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/ParamTables.h"
 #include "core/config/SystemConfig.h"
+#include "core/output/DataOutput.h"
 #include "core/runtime/DeviceState.h"
 #include "platform/WindowMessage.h"
 #include "shared/PacketHeader.h"
@@ -91,7 +91,7 @@ bool BuildDeviceIdRecord(std::string_view deviceId, uint8_t (&record)[kDeviceIdR
 void PackDeviceId() {
     uint8_t record[kDeviceIdRecordBytes];
     if (!BuildDeviceIdRecord(g_app.m_strDeviceId.Get(), record)) return;
-    if (g_commandSeams.sendRawRecord) g_commandSeams.sendRawRecord(record, kDeviceIdRecordBytes);
+    g_dataOutput.SendDeviceIdToClient(record);
 }
 
 void IdentifyDeviceModel(std::string_view deviceType) {

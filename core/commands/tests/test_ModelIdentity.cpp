@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/commands/AcqParams.h"
-#include "core/commands/CommandSeams.h"
 #include "core/commands/ModelIdentity.h"
 #include "core/config/tests/ConfigTestSupport.h"
+#include "core/output/DataOutput.h"
+#include "platform/Clock.h"
+#include "platform/Socket.h"
 #include "core/runtime/DeviceState.h"
 #include "platform/ByteOrder.h"
 #include "shared/PacketHeader.h"
@@ -53,29 +55,89 @@ TEST(DeviceIdRecord, HeaderTextAndTrailer) {
     }
 }
 
+// The network output's TCP client on loopback, which receives the device id
+// records.
+class OutputClient {
+public:
+    bool Connect(uint16_t port) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_socket = platform::Socket::Open(platform::Socket::Kind::Tcp);
+            if (platform::ConnectWithTimeout(m_socket, {platform::Ipv4Loopback(), port}, 500).Ok()) return true;
+            platform::SleepMs(20);
+        }
+        return false;
+    }
+    // The next whole record, or nothing within timeoutMs.
+    std::vector<uint8_t> Record(int timeoutMs = 2000) {
+        std::vector<uint8_t> got;
+        uint8_t buf[kDeviceIdRecordBytes];
+        while (got.size() < kDeviceIdRecordBytes && platform::WaitReadable(m_socket, timeoutMs)) {
+            const platform::IoResult r = platform::Recv(m_socket, buf, kDeviceIdRecordBytes - got.size());
+            if (!r.Ok() || r.bytes == 0) break;
+            got.insert(got.end(), buf, buf + r.bytes);
+        }
+        return got;
+    }
+
+private:
+    platform::Socket m_socket;
+};
+
 class IdentifyTest : public config_test::ConfigTest {
 protected:
     void SetUp() override {
         ConfigTest::SetUp();
-        g_commandSeams = CommandSeams{};
-        g_commandSeams.sendRawRecord = [this](const uint8_t* r, uint32_t n) { m_sent.emplace_back(r, r + n); };
         config_test::WriteText(Path("KX310B.ini"),
                                "[RANGE]\nRangeLevelMax=5\n[PING]\nPingLevelMax=30\n[OPENANGLE]\nOpenAngleMax=6\n"
                                "[GAIN]\nGainMax=40\n[PULSEWIDTH]\nPulseWidthCWMax=72\n");
         config_test::WriteText(Path("KX7700.ini"), "[OPENANGLE]\nOpenAngleMax=3\n");
     }
     void TearDown() override {
-        g_commandSeams = CommandSeams{};
+        g_dataOutput.StopOutputServer();
         ConfigTest::TearDown();
     }
-    std::vector<std::vector<uint8_t>> m_sent;
+
+    // Turns the output on with a TCP channel and connects its client; true
+    // once a device id record announced now reaches the client.
+    bool ConnectOutputClient() {
+        OutputConfig c;
+        c.DataOutSwitch = 1;
+        c.CfgType = 1;
+        c.Bathymeter.bOn = 1;
+        c.Bathymeter.uIp = platform::Ipv4Loopback();
+        c.Bathymeter.uPort = FreePort();
+        c.Bathymeter.eNetProtocol = 1;
+        g_dataOutput.ApplyConfig(c);
+        if (!m_client.Connect(c.Bathymeter.uPort)) return false;
+        // The server installs the client in its own time: announce until an
+        // announcement arrives.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            PackDeviceId();
+            if (m_client.Record(50).size() == kDeviceIdRecordBytes) {
+                while (!m_client.Record(100).empty()) {
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    static uint16_t FreePort() {
+        platform::Socket probe;
+        EXPECT_EQ(platform::ListenFailure::None, platform::TcpListen(probe, {platform::Ipv4Loopback(), 0}));
+        platform::Ipv4Endpoint local;
+        EXPECT_TRUE(platform::LocalEndpoint(probe, local));
+        return local.port;
+    }
+
+    OutputClient m_client;
 };
 
 // "KX310B" on a program that runs model 12: model 16, its file, the clamp and
 // the notices; the same text again changes nothing but announces the id again.
 TEST_F(IdentifyTest, NewModelThenTheSameModelAgain) {
-    g_devState.SetDeviceModel(12);
     g_app.m_strDeviceId.Set("KX310B");
+    ASSERT_TRUE(ConnectOutputClient());
+    g_devState.SetDeviceModel(12);
     g_workParams.Update([](WorkParams& w) {
         w.CenterFreq = 3;
         w.RangeLevel = 9;
@@ -109,15 +171,15 @@ TEST_F(IdentifyTest, NewModelThenTheSameModelAgain) {
                                               {kWorkParaWnd, WM_PARAMS_RELOADED},
                                               {kViewWnd, WM_PARAMS_RELOADED}};
     EXPECT_EQ(posts, Posts());
-    ASSERT_EQ(1u, m_sent.size());
-    EXPECT_EQ(44u, m_sent[0].size());
-    EXPECT_EQ("KX310B", std::string(reinterpret_cast<const char*>(m_sent[0].data() + 24)));
+    const std::vector<uint8_t> announced = m_client.Record();
+    ASSERT_EQ(44u, announced.size());
+    EXPECT_EQ("KX310B", std::string(reinterpret_cast<const char*>(announced.data() + 24)));
 
     g_workParams.Update([](WorkParams& x) { x.RangeLevel = 9; });
     IdentifyDeviceModel("KX310B");
     EXPECT_EQ(9, g_workParams.Get().RangeLevel);  // no clamp
     EXPECT_EQ(posts, Posts());                    // no notices
-    EXPECT_EQ(2u, m_sent.size());                 // announced again
+    EXPECT_EQ(44u, m_client.Record().size());     // announced again
 }
 
 TEST_F(IdentifyTest, ClampRulesOfEachModel) {
