@@ -1,8 +1,9 @@
 // The pre-filter branch of sss_display_repro_m, selected by the options record.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
@@ -137,6 +138,130 @@ TEST(PreFilter, EdgeLines) {
     EXPECT_LT(LargestDifference(InteriorShape(RunWithOption(Line(20000.0), 1.0f).x),
                                 InteriorShape(RunWithOption(Line(0.0), 1.0f).x)),
               0.01);
+}
+
+// ---- the fixed filters ------------------------------------------------------
+
+// Magnitude response in dB of a tap table at `hz` on the 216 kHz grid, with
+// the gain at DC taken as 1 (the branch divides by the sum of the taps).
+template <typename Tap, std::size_t Taps>
+double ResponseDb(const std::array<Tap, Taps>& taps, double hz) {
+    const double w = 2.0 * std::numbers::pi * hz / 216000.0;
+    double re = 0.0, im = 0.0, sum = 0.0;
+    for (std::size_t i = 0; i < Taps; ++i) {
+        re += taps[i] * std::cos(w * static_cast<double>(i));
+        im -= taps[i] * std::sin(w * static_cast<double>(i));
+        sum += taps[i];
+    }
+    return 20.0 * std::log10(std::hypot(re, im) / sum);
+}
+
+template <typename Tap, std::size_t Taps>
+bool IsSymmetric(const std::array<Tap, Taps>& taps) {
+    return std::equal(taps.begin(), taps.end(), taps.rbegin());
+}
+
+TEST(PreFilterTables, TapCountsSymmetryAndPinnedValues) {
+    const auto& band = flankora::BandLimitCoefficients();
+    const auto& smoothing = flankora::SmoothingCoefficients();
+    ASSERT_EQ(band.size(), 864u);
+    ASSERT_EQ(smoothing.size(), 33u);
+    EXPECT_TRUE(IsSymmetric(band));
+    EXPECT_TRUE(IsSymmetric(smoothing));
+
+    std::int64_t sum = 0, squares = 0;
+    for (std::int16_t v : band) {
+        sum += v;
+        squares += static_cast<std::int64_t>(v) * v;
+    }
+    EXPECT_EQ(sum, 32758);
+    EXPECT_EQ(squares, 595234894);
+    EXPECT_EQ(band[431], 15980);
+    EXPECT_EQ(band[100], 1);
+    EXPECT_EQ(band[0], 0);
+
+    const std::array<std::int8_t, 33> expected = {0,  0,  0,  -1, 0,  1,  -2,  2,  -1, -3, 6,
+                                                  -7, 1,  11, -26, 39, 127, 39, -26, 11, 1,  -7,
+                                                  6,  -3, -1, 2,  -2, 1,  0,  -1, 0,  0,  0};
+    EXPECT_EQ(smoothing, expected);
+}
+
+TEST(PreFilterTables, ResponsesAtTheCutOffsAndInTheStopBands) {
+    enum Filter { kBand, kSmoothing };
+    struct Case {
+        const char* what;
+        Filter filter;
+        double fromHz, toHz;  // every 50 Hz of this range
+        double minDb, maxDb;
+    };
+    const Case cases[] = {
+        {"band limit passes DC and every interference band", kBand, 0.0, 55250.0, -0.02, 0.02},
+        {"band limit is 6 dB down at its 60 kHz cut-off", kBand, 60000.0, 60000.0, -6.12, -5.92},
+        {"band limit stop band", kBand, 61000.0, 108000.0, -400.0, -58.0},
+        {"smoothing passes the band-limited line", kSmoothing, 0.0, 60000.0, -0.1, 0.4},
+        {"smoothing is about 6 dB down at its 80 kHz cut-off", kSmoothing, 80000.0, 80000.0, -6.1, -5.0},
+        {"smoothing stop band", kSmoothing, 90000.0, 108000.0, -400.0, -36.0},
+    };
+    for (const Case& c : cases) {
+        double lowest = 1e9, highest = -1e9;
+        for (double hz = c.fromHz; hz <= c.toHz; hz += 50.0) {
+            const double db = c.filter == kBand ? ResponseDb(flankora::BandLimitCoefficients(), hz)
+                                                : ResponseDb(flankora::SmoothingCoefficients(), hz);
+            lowest = std::min(lowest, db);
+            highest = std::max(highest, db);
+        }
+        EXPECT_GE(lowest, c.minDb) << c.what;
+        EXPECT_LE(highest, c.maxDb) << c.what;
+    }
+}
+
+// ---- the whole chain ----------------------------------------------------------
+
+// 8,000 samples: a DC offset and a 15 kHz tone (interference), a 90 kHz tone
+// (above the band limit), and a 32.5 kHz carrier in bursts with sharp edges;
+// the last 1,500 samples come negated, as the sonar sends them.
+std::vector<std::uint32_t> GoldenLine() {
+    constexpr std::uint32_t n = 8000;
+    std::vector<std::uint32_t> x(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double t = i / 216000.0;
+        const double burst = i < 1500 ? 0.3e8 : i < 3000 ? 4e8 : i < 3100 ? 0.5e8 : i < 5000 ? 1.5e8 : 1e8 + 4e4 * (i - 5000);
+        const double v = 6e8 + 2e8 * std::sin(2 * std::numbers::pi * 15000 * t) +
+                         1e8 * std::sin(2 * std::numbers::pi * 90000 * t + 0.3) +
+                         burst * std::sin(2 * std::numbers::pi * 32500 * t);
+        const auto s = static_cast<std::uint32_t>(std::lround(v));
+        x[i] = i >= 6500 ? ~s + 1u : s;
+    }
+    return x;
+}
+
+TEST(PreFilter, GoldenChainOutput) {
+    struct Golden {
+        std::uint32_t at;
+        std::uint32_t value;
+    };
+    // The ends (mirrored by the filters), the burst edges (where the envelope
+    // smoothing shows) and the plateaus between.
+    const Golden golden[] = {
+        {0, 1004763328u}, {1, 997571136u}, {2, 984472832u}, {5, 935174976u}, {10, 932042816u},
+        {100, 517478688u}, {750, 173337920u}, {1400, 247969728u}, {1480, 257207184u}, {1490, 309949696u},
+        {1495, 652423360u}, {1500, 1372482176u}, {1505, 1871110528u}, {1510, 1971076480u}, {1520, 1952564736u},
+        {1600, 1955020160u}, {2200, 2042216832u}, {2990, 1939539200u}, {2995, 1719003904u}, {3000, 1087016320u},
+        {3005, 526347616u}, {3010, 362315296u}, {3050, 157264560u}, {3090, 335158208u}, {3095, 423143200u},
+        {3100, 605597056u}, {3105, 774543936u}, {3110, 825729344u}, {3200, 806786048u}, {4000, 758966848u},
+        {4900, 756133568u}, {5000, 624983744u}, {5500, 614589632u}, {6000, 716365824u}, {6490, 819584128u},
+        {6500, 823933504u}, {6510, 821243712u}, {7000, 926438912u}, {7500, 1007559552u}, {7990, 1172485632u},
+        {7995, 1227006080u}, {7998, 1324723200u}, {7999, 1338363520u},
+    };
+    // Float rounding of the filters moves a value by far less; one filter tap
+    // or smoothing pass more or less moves some by 0.3 % of full scale or more.
+    constexpr double kTolerance = 2e-5 * kTwoTo31;
+    std::vector<std::uint32_t> x = GoldenLine();
+    std::uint64_t stamps[20] = {};
+    flankora::RunPreFilter(x.data(), static_cast<std::uint32_t>(x.size()), stamps);
+    for (const Golden& g : golden) {
+        EXPECT_NEAR(static_cast<double>(x[g.at]), static_cast<double>(g.value), kTolerance) << g.at;
+    }
 }
 
 }  // namespace
