@@ -307,10 +307,14 @@ extern "C" void sss_display_repro_m(std::uint32_t* x, std::uint32_t n, std::uint
     // A line without a usable level distribution (all zero, flat) gives a
     // gain of infinity or below zero: that estimate is neither applied nor
     // kept. Without restart the smoothed gain of the previous pings then
-    // stays as it was; on a restart there is no gain for this ping.
+    // stays as it was; on a restart there is no gain for this ping. A stored
+    // gain that is not finite (the caller's array came corrupted) would stay
+    // so under smoothing for good: the ping's own estimate replaces it.
     const float estimate = EstimateLineGain(g_decimated, m, blanking, peak);
     float gain = estimate;
-    if (restart == 0) gain = IsUsableGain(estimate) ? 0.95f * state[0] + 0.05f * estimate : state[0];
+    if (restart == 0 && std::isfinite(state[0])) {
+        gain = IsUsableGain(estimate) ? 0.95f * state[0] + 0.05f * estimate : state[0];
+    }
     std::uint32_t scaledPeak = peak;
     if (IsUsableGain(gain)) {
         state[0] = gain;

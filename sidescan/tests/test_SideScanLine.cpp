@@ -362,6 +362,97 @@ TEST(LineRoutine, UnusableGainIsNeitherAppliedNorKept) {
     }
 }
 
+// The line gain from its definition, in double precision, for a line at
+// decimation 1 (D is the line itself) with blanking B: thresholds at 5 % and
+// 15 % of the peak beyond the blanking, the share of samples from B on at or
+// below each, and the level curve of that share.
+double LineGainFromDefinition(const std::vector<std::uint32_t>& x, std::uint32_t B) {
+    const std::size_t m = x.size();
+    double peak = 0.0;
+    for (std::size_t k = B + 1; k < m; ++k) peak = std::max(peak, static_cast<double>(x[k - 1]));
+    const double curve[] = {96.367805, -293.4673, 354.67657, -214.47824, 68.048256, -10.525043, 1.9195076, -0.010215306};
+    double level = 0.0;
+    for (double threshold : {std::round(0.05 * peak), std::round(0.15 * peak)}) {
+        std::size_t above = 0;
+        for (std::size_t j = B; j < m; ++j) above += static_cast<double>(x[j - 1]) > threshold ? 1 : 0;
+        const double q = static_cast<double>(m - above) / static_cast<double>(m);
+        double p = 0.0;
+        for (double c : curve) p = p * q + c;
+        level += threshold / p;
+    }
+    return 4294967296.0 / (12.0 * std::round(level * 0.5));
+}
+
+// A seabed line made `brightness` times brighter.
+std::vector<std::uint32_t> BrightLine(std::uint32_t seed, std::uint32_t brightness) {
+    std::vector<std::uint32_t> x = SeabedLine(6000, 1500 + 100 * seed, seed);
+    for (std::uint32_t& v : x) v *= brightness;
+    return x;
+}
+
+// The gain the routine applied: an output value after the bottom return,
+// made from the sample, the gain and the curve the routine left in `state`.
+void ExpectGainApplied(const LineResult& r, const std::vector<std::uint32_t>& x, const std::vector<float>& state,
+                       float gain, const char* what) {
+    const float s = 65535.0f / 4294967295.0f;
+    const std::uint32_t k = 5000;
+    EXPECT_EQ(r.out[k - 1],
+              RoundToU32(static_cast<float>(SaturateScaled(static_cast<float>(x[k - 1]) * gain)) * state[k - 1] * s))
+        << what;
+}
+
+TEST(LineRoutine, GainIsSmoothedFromPingToPingWithoutRestart) {
+    struct Step {
+        const char* what;
+        std::uint8_t restart;
+        std::uint32_t seed, brightness;
+        double kept;  // share of the previous gain in the new one
+    };
+    const Step steps[] = {
+        {"no restart on a zero state: 5 % of the estimate", 0, 1, 1, 0.95},
+        {"restart: the estimate alone", 1, 2, 3, 0.0},
+        {"no restart: 95 % kept, 5 % of a brighter line's estimate", 0, 3, 20, 0.95},
+        {"no restart: 95 % kept, 5 % of a dimmer line's estimate", 0, 4, 1, 0.95},
+        {"restart again", 1, 5, 7, 0.0},
+    };
+    std::vector<float> state(6000, 0.0f);
+    double expected = 0.0;
+    for (const Step& step : steps) {
+        const std::vector<std::uint32_t> x = BrightLine(step.seed, step.brightness);
+        const double estimate = LineGainFromDefinition(x, 20);
+        expected = step.kept * expected + (1.0 - step.kept) * estimate;
+        ASSERT_GT(std::fabs(expected - estimate), step.restart ? -1.0 : 0.2 * estimate) << step.what;
+        const LineResult r = RunLine(x, state, {.restart = step.restart});
+        EXPECT_NEAR(state[0], expected, expected * 1e-5) << step.what;
+        ExpectGainApplied(r, x, state, state[0], step.what);
+    }
+}
+
+TEST(LineRoutine, NonFiniteStoredGainGivesWayToTheNextUsableEstimate) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    for (float stored : {kNaN, kInf, -kInf}) {
+        std::vector<float> state(6000, 0.0f);
+        state[0] = stored;
+        // No usable estimate: nothing to recover from yet, no gain applied.
+        LineResult r = RunLine(std::vector<std::uint32_t>(6000, 0), state, {.restart = 0});
+        EXPECT_EQ(std::isnan(state[0]), std::isnan(stored)) << stored;
+        EXPECT_EQ(r.out[4999], 0) << stored;
+
+        // The next usable estimate is taken alone ...
+        std::vector<std::uint32_t> x = BrightLine(1, 2);
+        double expected = LineGainFromDefinition(x, 20);
+        r = RunLine(x, state, {.restart = 0});
+        EXPECT_NEAR(state[0], expected, expected * 1e-5) << stored;
+        ExpectGainApplied(r, x, state, state[0], "recovered");
+
+        // ... and smoothing goes on from it.
+        x = BrightLine(2, 9);
+        expected = 0.95 * expected + 0.05 * LineGainFromDefinition(x, 20);
+        r = RunLine(x, state, {.restart = 0});
+        EXPECT_NEAR(state[0], expected, expected * 1e-5) << stored;
+    }
+}
+
 TEST(LineRoutine, ShortLinesGiveZerosAndLeaveTheStateAlone) {
     std::vector<float> state(100, 0.0f);
     RunLine(SeabedLine(100, 40), state);  // a normal line first, so there is a background to reuse
