@@ -10,6 +10,8 @@
 //      sharp band limit just above the highest interference band;
 //    - 33 taps, 8-bit: a Hann-windowed sinc low-pass at 80 kHz that smooths
 //      the sample-to-sample jitter the long filter leaves.
+//    Away from the ends the two are one filter, applied as a product of
+//    spectra; the few values at each end are summed directly.
 // 3. Forward real transform of the whole line, every bin within 250 Hz of DC
 //    and of +-5, +-10, .. +-55 kHz (23 bands) set to zero, inverse transform.
 // 4. Envelope: the magnitude of the result, smoothed by 30 passes of a
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/FloatConv.h"
@@ -34,11 +37,18 @@ constexpr int kSmoothingPasses = 30;
 constexpr double kBandLimitCutoffHz = 60000.0;
 constexpr double kSmoothingCutoffHz = 80000.0;
 
+// The band limit followed by the smoothing filter, as one filter.
+constexpr std::size_t kChainTaps = kBandLimitTaps + kSmoothingTaps - 1;
+// Outputs this close to an end read the band-limited line mirrored there.
+constexpr std::int64_t kSmoothingHalf = kSmoothingTaps / 2;
+
 struct Coefficients {
     std::array<std::int16_t, kBandLimitTaps> bandLimit{};
     float bandLimitSum = 0.0f;
     std::array<std::int8_t, kSmoothingTaps> smoothing{};
     float smoothingSum = 0.0f;
+    // Both tables over their sums, convolved.
+    std::array<double, kChainTaps> chain{};
 };
 
 double Sinc(double x) { return x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); }
@@ -82,6 +92,11 @@ Coefficients BuildCoefficients() {
         shortSum += c.smoothing[i];
     }
     c.smoothingSum = static_cast<float>(shortSum);
+
+    for (std::size_t j = 0; j < kBandLimitTaps; ++j) {
+        const double band = c.bandLimit[j] / static_cast<double>(longSum);
+        for (std::size_t l = 0; l < kSmoothingTaps; ++l) c.chain[j + l] += band * c.smoothing[l] / shortSum;
+    }
     return c;
 }
 
@@ -90,32 +105,78 @@ const Coefficients& TheCoefficients() {
     return coefficients;
 }
 
-// The work tables: the line as floats, a second line for the convolutions and
-// the smoothing passes, the mirrored line a convolution reads, and the half
-// spectrum of the real transform.
+// Smallest length of at least n whose only prime factors are 2, 3 and 5: the
+// lengths FFTW transforms fastest.
+constexpr std::uint32_t SmoothLength(std::uint32_t n) {
+    for (;; ++n) {
+        std::uint32_t rest = n;
+        for (std::uint32_t p : {2u, 3u, 5u}) {
+            while (rest % p == 0) rest /= p;
+        }
+        if (rest == 1) return n;
+    }
+}
+
+// The chain filter runs through a transform of the mirrored line padded with
+// zeros; the line, extended by the taps less one, must fit it unwrapped.
+constexpr std::uint32_t ConvolutionLength(std::uint32_t n) {
+    return SmoothLength(n + static_cast<std::uint32_t>(kChainTaps) - 1);
+}
+constexpr std::uint32_t kConvolutionCapacity = ConvolutionLength(kPreFilterCapacity);
+
+// The work tables: the line as floats, a second line for the filters and the
+// smoothing passes, the half spectrum of the line's real transform, the
+// mirrored line the chain filter reads with its half spectrum, and the half
+// spectrum of the chain filter (divided by the transform length).
 alignas(64) float g_signal[kPreFilterCapacity];
 alignas(64) float g_scratch[kPreFilterCapacity];
-alignas(64) float g_extended[kPreFilterCapacity + kBandLimitTaps - 1];
 alignas(64) fftwf_complex g_spectrum[kPreFilterCapacity / 2 + 1];
+alignas(64) float g_extended[kConvolutionCapacity];
+alignas(64) fftwf_complex g_extendedSpectrum[kConvolutionCapacity / 2 + 1];
+alignas(64) fftwf_complex g_chainResponse[kConvolutionCapacity / 2 + 1];
 
 // Transform plans for the current line length, made when the length first
-// appears and kept until it changes.
+// appears and kept until it changes; the chain filter's spectrum goes with them.
 struct TransformPlans {
-    std::uint32_t length = 0;
-    fftwf_plan forward = nullptr;
-    fftwf_plan inverse = nullptr;
+    std::uint32_t length = 0;       // n, 0 when nothing is planned
+    std::uint32_t convolution = 0;  // the chain filter's transform length
+    fftwf_plan forward = nullptr;   // g_scratch -> g_spectrum
+    fftwf_plan inverse = nullptr;   // g_spectrum -> g_signal
+    fftwf_plan convolutionForward = nullptr;  // g_extended -> g_extendedSpectrum
+    fftwf_plan convolutionInverse = nullptr;
 };
 TransformPlans g_plans;
 
-void PlanTransforms(std::uint32_t n) {
+void TakeChainSpectrum(const Coefficients& c) {
+    const std::uint32_t len = g_plans.convolution;
+    std::fill(g_extended, g_extended + len, 0.0f);
+    for (std::size_t k = 0; k < kChainTaps; ++k) g_extended[k] = static_cast<float>(c.chain[k] / len);
+    fftwf_execute(g_plans.convolutionForward);
+    std::memcpy(g_chainResponse, g_extendedSpectrum, (len / 2 + 1) * sizeof(fftwf_complex));
+}
+
+void DestroyPlans() {
+    for (fftwf_plan plan : {g_plans.forward, g_plans.inverse, g_plans.convolutionForward, g_plans.convolutionInverse}) {
+        if (plan) fftwf_destroy_plan(plan);
+    }
+    g_plans = TransformPlans{};
+}
+
+void PlanTransforms(std::uint32_t n, const Coefficients& c) {
     if (g_plans.length == n) return;
-    if (g_plans.forward) fftwf_destroy_plan(g_plans.forward);
-    if (g_plans.inverse) fftwf_destroy_plan(g_plans.inverse);
+    DestroyPlans();
     const int len = static_cast<int>(n);
+    const std::uint32_t convolution = ConvolutionLength(n);
     // FFTW_ESTIMATE plans without touching the arrays.
-    g_plans.forward = fftwf_plan_dft_r2c_1d(len, g_signal, g_spectrum, FFTW_ESTIMATE);
+    g_plans.forward = fftwf_plan_dft_r2c_1d(len, g_scratch, g_spectrum, FFTW_ESTIMATE);
     g_plans.inverse = fftwf_plan_dft_c2r_1d(len, g_spectrum, g_signal, FFTW_ESTIMATE);
+    g_plans.convolutionForward =
+        fftwf_plan_dft_r2c_1d(static_cast<int>(convolution), g_extended, g_extendedSpectrum, FFTW_ESTIMATE);
+    g_plans.convolutionInverse =
+        fftwf_plan_dft_c2r_1d(static_cast<int>(convolution), g_extendedSpectrum, g_extended, FFTW_ESTIMATE);
     g_plans.length = n;
+    g_plans.convolution = convolution;
+    TakeChainSpectrum(c);
 }
 
 void TakeMagnitudes(const std::uint32_t* x, std::uint32_t n, float* out) {
@@ -135,23 +196,68 @@ std::int64_t Mirrored(std::int64_t t, std::int64_t n) {
     return r < n ? r : period - 1 - r;
 }
 
-// out[i] = sum over j of taps[j] x in[i + Taps/2 - j] / gain: the centred n
-// samples of the full convolution of the mirrored line.
-template <typename Tap, std::size_t Taps>
-void ConvolveSame(const float* in, std::uint32_t n, const std::array<Tap, Taps>& taps, float gain, float* out) {
-    constexpr std::int64_t centre = static_cast<std::int64_t>(Taps / 2);
-    constexpr std::int64_t lead = static_cast<std::int64_t>(Taps) - 1 - centre;
+// The chain filter over the mirrored line, as a product of spectra:
+// out[i] = sum over k of chain[k] x in[i + kChainTaps/2 - k].
+void FilterThroughTheSpectrum(const float* in, std::uint32_t n, float* out) {
+    constexpr std::int64_t lead = static_cast<std::int64_t>(kChainTaps) - 1 - static_cast<std::int64_t>(kChainTaps / 2);
     const std::int64_t len = n;
-    // g_extended[p] holds the mirrored line at index p - lead.
-    for (std::int64_t p = 0; p < len + static_cast<std::int64_t>(Taps) - 1; ++p) {
-        g_extended[p] = in[Mirrored(p - lead, len)];
+    const std::int64_t extended = len + static_cast<std::int64_t>(kChainTaps) - 1;
+    // g_extended[p] holds the mirrored line at index p - lead, zeros after it.
+    for (std::int64_t p = 0; p < extended; ++p) {
+        const std::int64_t t = p - lead;
+        g_extended[p] = in[t >= 0 && t < len ? t : Mirrored(t, len)];
     }
-    for (std::int64_t i = 0; i < len; ++i) {
-        const float* window = g_extended + i + static_cast<std::int64_t>(Taps) - 1;
-        float acc = 0.0f;
-        for (std::size_t j = 0; j < Taps; ++j) acc += static_cast<float>(taps[j]) * window[-static_cast<std::int64_t>(j)];
-        out[i] = acc / gain;
+    std::fill(g_extended + extended, g_extended + g_plans.convolution, 0.0f);
+    fftwf_execute(g_plans.convolutionForward);
+    for (std::uint32_t b = 0; b <= g_plans.convolution / 2; ++b) {
+        const float re = g_extendedSpectrum[b][0];
+        const float im = g_extendedSpectrum[b][1];
+        g_extendedSpectrum[b][0] = re * g_chainResponse[b][0] - im * g_chainResponse[b][1];
+        g_extendedSpectrum[b][1] = re * g_chainResponse[b][1] + im * g_chainResponse[b][0];
     }
+    fftwf_execute(g_plans.convolutionInverse);
+    std::copy(g_extended + (kChainTaps - 1), g_extended + (kChainTaps - 1) + n, out);
+}
+
+// The band-limited line at index k, summed directly:
+// sum over j of bandLimit[j] x in[k + kBandLimitTaps/2 - j] / its sum.
+double BandLimitedAt(const float* in, std::int64_t n, std::int64_t k, const Coefficients& c) {
+    constexpr std::int64_t centre = kBandLimitTaps / 2;
+    double acc = 0.0;
+    for (std::size_t j = 0; j < kBandLimitTaps; ++j) {
+        acc += c.bandLimit[j] * static_cast<double>(in[Mirrored(k + centre - static_cast<std::int64_t>(j), n)]);
+    }
+    return acc / c.bandLimitSum;
+}
+
+// Calls visit(i) once for each position i of a line of len samples that lies
+// within `width` of an end.
+template <typename Visit>
+void ForEachNearTheEnds(std::int64_t len, std::int64_t width, Visit visit) {
+    const std::int64_t head = std::min(width, len);
+    for (std::int64_t i = 0; i < head; ++i) visit(i);
+    for (std::int64_t i = std::max(head, len - width); i < len; ++i) visit(i);
+}
+
+// Outputs within kSmoothingHalf of an end, where the smoothing filter reads
+// the band-limited line mirrored at that end, not the chain filter's view of
+// the line: out[i] = sum over l of smoothing[l] x band[i + half - l] / its sum,
+// band[] summed directly.
+void FilterNearTheEnds(const float* in, std::uint32_t n, float* out, const Coefficients& c) {
+    constexpr std::int64_t reach = 2 * kSmoothingHalf;  // band-limited values read, per end
+    const std::int64_t len = n;
+    // band[] at 0 .. reach-1 in slots 0 .. reach-1, at len-reach .. len-1 in
+    // slots reach .. 2 reach-1 (on a short line the two ranges overlap).
+    std::array<double, 2 * reach> band{};
+    const auto slot = [&](std::int64_t k) { return k < reach ? k : k - len + 2 * reach; };
+    ForEachNearTheEnds(len, reach, [&](std::int64_t k) { band[slot(k)] = BandLimitedAt(in, len, k, c); });
+    ForEachNearTheEnds(len, kSmoothingHalf, [&](std::int64_t i) {
+        double acc = 0.0;
+        for (std::size_t l = 0; l < kSmoothingTaps; ++l) {
+            acc += c.smoothing[l] * band[slot(Mirrored(i + kSmoothingHalf - static_cast<std::int64_t>(l), len))];
+        }
+        out[i] = static_cast<float>(acc / c.smoothingSum);
+    });
 }
 
 void ZeroInterferenceBands(std::uint32_t n) {
@@ -171,26 +277,35 @@ void ZeroInterferenceBands(std::uint32_t n) {
 }
 
 void RemoveInterference(std::uint32_t n) {
-    PlanTransforms(n);
-    fftwf_execute(g_plans.forward);
+    fftwf_execute(g_plans.forward);  // of g_scratch
     ZeroInterferenceBands(n);
     fftwf_execute(g_plans.inverse);
     const float unscale = 1.0f / static_cast<float>(n);
     for (std::uint32_t i = 0; i < n; ++i) g_signal[i] *= unscale;
 }
 
-// Magnitude of g_signal smoothed by the three-point passes; returns the
+// One three-point mean along the line, each end standing in for its missing
+// neighbour (the line mirrored at its ends). Built for AVX2 too, which takes
+// twice the samples per step where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void MeanOfThree(const float* __restrict in, std::uint32_t n,
+                                                                   float* __restrict out) {
+    if (n == 1) {
+        out[0] = (in[0] + in[0] + in[0]) / 3.0f;
+        return;
+    }
+    out[0] = (in[0] + in[0] + in[1]) / 3.0f;
+    for (std::uint32_t i = 1; i + 1 < n; ++i) out[i] = (in[i - 1] + in[i] + in[i + 1]) / 3.0f;
+    out[n - 1] = (in[n - 2] + in[n - 1] + in[n - 1]) / 3.0f;
+}
+
+// The magnitude of g_signal smoothed by the three-point passes; returns the
 // buffer that holds the result.
 const float* SmoothEnvelope(std::uint32_t n) {
     float* cur = g_signal;
     float* next = g_scratch;
     for (std::uint32_t i = 0; i < n; ++i) cur[i] = std::fabs(cur[i]);
     for (int pass = 0; pass < kSmoothingPasses; ++pass) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const float left = cur[i == 0 ? 0 : i - 1];
-            const float right = cur[i + 1 < n ? i + 1 : i];
-            next[i] = (left + cur[i] + right) / 3.0f;
-        }
+        MeanOfThree(cur, n, next);
         std::swap(cur, next);
     }
     return cur;
@@ -208,18 +323,30 @@ void ScaleToTwoTo31(const float* envelope, std::uint32_t n, std::uint32_t* x) {
     }
 }
 
+void ZeroSpectrum(fftwf_complex* spectrum, std::size_t bins) {
+    for (std::size_t b = 0; b < bins; ++b) {
+        spectrum[b][0] = 0.0f;
+        spectrum[b][1] = 0.0f;
+    }
+}
+
 }  // namespace
 
-void RunPreFilter(std::uint32_t* x, std::uint32_t n, std::uint64_t* stamps) {
+void BandLimitAndSmooth(const float* in, std::uint32_t n, float* out) {
     const Coefficients& c = TheCoefficients();
+    PlanTransforms(n, c);
+    FilterThroughTheSpectrum(in, n, out);
+    FilterNearTheEnds(in, n, out, c);
+}
+
+void RunPreFilter(std::uint32_t* x, std::uint32_t n, std::uint64_t* stamps) {
     if (n == 0) {
         for (int slot = 1; slot <= 4; ++slot) stamps[slot] = ReadPerfCounter();
         return;
     }
     TakeMagnitudes(x, n, g_signal);
     stamps[1] = ReadPerfCounter();
-    ConvolveSame(g_signal, n, c.bandLimit, c.bandLimitSum, g_scratch);
-    ConvolveSame(g_scratch, n, c.smoothing, c.smoothingSum, g_signal);
+    BandLimitAndSmooth(g_signal, n, g_scratch);
     stamps[2] = ReadPerfCounter();
     RemoveInterference(n);
     stamps[3] = ReadPerfCounter();
@@ -228,13 +355,15 @@ void RunPreFilter(std::uint32_t* x, std::uint32_t n, std::uint64_t* stamps) {
 }
 
 void ResetPreFilter() {
+    // The chain filter's spectrum is among the tables, so the plans that go with it
+    // are made again by the next line.
+    DestroyPlans();
     std::fill(std::begin(g_signal), std::end(g_signal), 0.0f);
     std::fill(std::begin(g_scratch), std::end(g_scratch), 0.0f);
     std::fill(std::begin(g_extended), std::end(g_extended), 0.0f);
-    for (auto& bin : g_spectrum) {
-        bin[0] = 0.0f;
-        bin[1] = 0.0f;
-    }
+    ZeroSpectrum(g_spectrum, std::size(g_spectrum));
+    ZeroSpectrum(g_extendedSpectrum, std::size(g_extendedSpectrum));
+    ZeroSpectrum(g_chainResponse, std::size(g_chainResponse));
 }
 
 const std::array<std::int16_t, kBandLimitTaps>& BandLimitCoefficients() { return TheCoefficients().bandLimit; }

@@ -24,6 +24,11 @@ inline constexpr std::size_t kSmoothingTaps = 33;
 // stamps[1] .. stamps[4] (stage slots 2 to 5) as its stages end.
 void RunPreFilter(std::uint32_t* x, std::uint32_t n, std::uint64_t* stamps);
 
+// Step 2 of the branch on its own: the band limit, then the smoothing filter,
+// each over the line mirrored at its ends; 1 <= n <= kPreFilterCapacity, and
+// out[0..n) does not overlap in[0..n).
+void BandLimitAndSmooth(const float* in, std::uint32_t n, float* out);
+
 // Restores the work tables to their initial (zero) contents.
 void ResetPreFilter();
 

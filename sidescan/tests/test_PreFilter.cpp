@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "sidescan/FlankoraApi.h"
@@ -180,10 +181,9 @@ TEST(PreFilterTables, TapCountsSymmetryAndPinnedValues) {
     EXPECT_EQ(band[100], 1);
     EXPECT_EQ(band[0], 0);
 
-    const std::array<std::int8_t, 33> expected = {0,  0,  0,  -1, 0,  1,  -2,  2,  -1, -3, 6,
-                                                  -7, 1,  11, -26, 39, 127, 39, -26, 11, 1,  -7,
-                                                  6,  -3, -1, 2,  -2, 1,  0,  -1, 0,  0,  0};
-    EXPECT_EQ(smoothing, expected);
+    const std::int8_t expected[] = {0,  0,   0,  -1, 0,  1,  -2, 2,  -1, -3, 6, -7, 1, 11, -26, 39, 127,
+                                    39, -26, 11, 1,  -7, 6,  -3, -1, 2,  -2, 1, 0,  -1, 0, 0,   0};
+    EXPECT_TRUE(std::equal(smoothing.begin(), smoothing.end(), std::begin(expected), std::end(expected)));
 }
 
 TEST(PreFilterTables, ResponsesAtTheCutOffsAndInTheStopBands) {
@@ -261,6 +261,59 @@ TEST(PreFilter, GoldenChainOutput) {
     flankora::RunPreFilter(x.data(), static_cast<std::uint32_t>(x.size()), stamps);
     for (const Golden& g : golden) {
         EXPECT_NEAR(static_cast<double>(x[g.at]), static_cast<double>(g.value), kTolerance) << g.at;
+    }
+}
+
+// ---- the filters through the spectrum against the direct sums ------------------
+
+// The band limit and then the smoothing filter, each summed directly in
+// double precision over the line mirrored at its ends: the centred n values
+// of each full convolution, out[i] = sum over j of taps[j] x in[i + taps/2 - j]
+// over the sum of the taps.
+template <typename Tap, std::size_t Taps>
+std::vector<double> DirectConvolution(const std::vector<double>& in, const std::array<Tap, Taps>& taps) {
+    const auto n = static_cast<std::int64_t>(in.size());
+    const auto mirrored = [n](std::int64_t t) {
+        std::int64_t r = t % (2 * n);
+        if (r < 0) r += 2 * n;
+        return r < n ? r : 2 * n - 1 - r;
+    };
+    double sum = 0.0;
+    for (Tap v : taps) sum += v;
+    std::vector<double> out(in.size());
+    for (std::int64_t i = 0; i < n; ++i) {
+        double acc = 0.0;
+        for (std::size_t j = 0; j < Taps; ++j) {
+            acc += taps[j] * in[mirrored(i + static_cast<std::int64_t>(Taps / 2) - static_cast<std::int64_t>(j))];
+        }
+        out[i] = acc / sum;
+    }
+    return out;
+}
+
+TEST(PreFilter, FiltersThroughTheSpectrumMatchTheDirectSums) {
+    // Line lengths around the smoothing filter's reach at the ends, the tap
+    // counts, and long lines.
+    const std::uint32_t lengths[] = {1, 2, 3, 16, 17, 31, 32, 33, 34, 63, 64, 65, 100, 863, 864, 865, 897, 5000, 20000};
+    std::mt19937 rng(17);
+    for (std::uint32_t n : lengths) {
+        // Noise up to 2^31 with a few steps and spikes, so the ends differ.
+        std::vector<float> line(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            line[i] = static_cast<float>(rng() % 2147483648u) * (i % 700 < 350 ? 1.0f : 0.05f);
+        }
+        line[0] = 2147483648.0f;
+        if (n > 5) line[n - 3] = 2147483648.0f;
+
+        std::vector<float> out(n, -1.0f);
+        flankora::BandLimitAndSmooth(line.data(), n, out.data());
+        const std::vector<double> direct = DirectConvolution(
+            DirectConvolution(std::vector<double>(line.begin(), line.end()), flankora::BandLimitCoefficients()),
+            flankora::SmoothingCoefficients());
+        double worst = 0.0;
+        for (std::uint32_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(out[i] - direct[i]));
+        // Float rounding: a few parts in ten million of the line's full scale.
+        EXPECT_LT(worst, 2e-6 * kTwoTo31) << n;
     }
 }
 
