@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/commands/TextRecv.h"
+#include "core/control/UdpCommand.h"
 #include "core/link/DeviceServer.h"
 #include "core/sonar/PingProc.h"
 #include "core/sonar/SonarRecv.h"
@@ -65,4 +66,5 @@ void PlugAcquisitionThreads(CAppThreadRegistry& registry) {
     registry.Plug(AppThread::SimSonarRecv, {StartSimSonarRecv, StopSimSonarRecv, {}});
     registry.Plug(AppThread::SimServer, {StartSimServer, StopSimServer, {}});
     registry.Plug(AppThread::PingProc, {StartPingProc, StopPingProc, {}});
+    registry.Plug(AppThread::UdpCmd, {[] { StartUdpCmd(); }, StopUdpCmd, {}});
 }

@@ -13,6 +13,9 @@ enum WindowTarget : platform::WindowTargetId {
     kReplayWnd = 4,    // the replay control bar (g_hReplayWnd)
 };
 
+// Re-process the current frame and repaint (view); wParam 1 after a change of
+// the data source.
+inline constexpr unsigned WM_VIEW_REFRESH = 0x465;
 // Re-initialise from the work parameters (panel, view); both parameters 0.
 inline constexpr unsigned WM_PARAMS_RELOADED = 0x46A;
 // The work mode was applied (view); both parameters 0.
