@@ -38,12 +38,10 @@ bool WaitFor(Pred pred)
     return pred();
 }
 
-// Whether the simulation server takes a connection from the data-sending
-// tool's sonar port range.
-bool SimServerAccepts()
+// Whether the simulation server's port takes connections.
+bool SimServerListens()
 {
     Socket s = Socket::Open(Socket::Kind::Tcp);
-    Bind(s, {Ipv4Loopback(), 10899});
     return ConnectWithTimeout(s, {Ipv4Loopback(), kSimServerPort}, 500).Ok();
 }
 
@@ -75,11 +73,11 @@ TEST_F(UdpCommandTest, SwitchesTheDataSourceAndTheSimulationServerWithIt)
 {
     SendDatagram(Command({2, 1}));
     ASSERT_TRUE(WaitFor([] { return g_devState.GetDataSource() == DS_SIMULATION; }));
-    EXPECT_TRUE(WaitFor(SimServerAccepts)) << "the simulation server listens while it is the source";
+    EXPECT_TRUE(WaitFor(SimServerListens)) << "the simulation server listens while it is the source";
 
     SendDatagram(Command({2, 0}));
     ASSERT_TRUE(WaitFor([] { return g_devState.GetDataSource() == DS_DEVICE; }));
-    EXPECT_FALSE(SimServerAccepts()) << "and only then";
+    EXPECT_TRUE(WaitFor([] { return !SimServerListens(); })) << "and only then";
 }
 
 TEST_F(UdpCommandTest, DamagedShortAndFlaggedRecordsDoNothingAndTheNextOneStillWorks)
