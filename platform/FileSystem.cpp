@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -17,6 +19,11 @@ bool CreateOneDirectory(const fs::path& folder) {
     std::error_code ec;
     // create_directory creates no parents and returns false for an existing folder.
     return fs::create_directory(folder, ec) && !ec;
+}
+
+bool SyncFileToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+    return ::fsync(::fileno(file)) == 0;
 }
 
 fs::path ExecutableFolder() {

@@ -2,6 +2,7 @@
 // Folder queries and creation.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -16,6 +17,10 @@ std::optional<std::uint64_t> FreeDiskBytes(const std::filesystem::path& folder);
 // created; false when it exists already, its parent is missing or it cannot
 // be created.
 bool CreateOneDirectory(const std::filesystem::path& folder);
+
+// Flushes a stream's buffer and asks the system to put the file's data on the
+// disk (fflush, then fsync). False when either fails.
+bool SyncFileToDisk(std::FILE* file);
 
 // The folder of the running executable (from /proc/self/exe), without a
 // trailing separator; empty when it cannot be found. Shared libraries and the

@@ -9,6 +9,9 @@ namespace {
 constexpr StringTableEntry kStringTable[] = {
     // Start-up.
     {127, "Tamsen 已运行！", "Tamsen is already running!"},
+    // Record files.
+    {129, "磁盘剩余空间不足，请处理！", "Not enough free disk space, please see to it!"},
+    {130, "工程目录出现异常，请检查！", "The project folder is not usable, please check it!"},
     // Status-bar panes.
     {131, "横摇稳定", "Roll Stab"},
     {133, "PPS", "PPS"},

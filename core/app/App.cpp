@@ -17,6 +17,7 @@
 #include "core/config/ParamRecords.h"
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
+#include "core/recorders/Recorder.h"
 #include "core/app/WindowTargets.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
@@ -241,8 +242,9 @@ void ShutdownAcquisition(CAppThreadRegistry& threads) {
     for (AppThread t : kShutdownThreads) threads.Stop(t);
 
     // 5. Recorders and the output server, with nothing left that feeds them.
-    if (g_app.m_bNormalMode) CallSeam(g_appHooks.stopProcRecorder);
-    CallSeam(g_appHooks.stopRawRecorder);
+    // Each stop writes what its recorder had accepted and closes the file.
+    if (g_app.m_bNormalMode) g_procRecorder.Stop();
+    g_rawRecorder.Stop();
     g_dataOutput.StopOutputServer();
 
     // 6. Device sockets: peripheral unit, sonar data, sonar command.

@@ -1,9 +1,8 @@
 // Steps of start-up, shutdown and exit that belong to parts of the program
-// other than the application object (sensor time alignment, recorders, image
-// cache, the main frame's amplitude-curve column). Each owner installs its
-// function on the user-interface thread before start-up runs; an empty one is
-// skipped, so the step sits in its place in the sequence before its code
-// exists.
+// other than the application object (sensor time alignment, image cache, the
+// main frame's amplitude-curve column). Each owner installs its function on
+// the user-interface thread before start-up runs; an empty one is skipped, so
+// the step sits in its place in the sequence before its code exists.
 #pragma once
 
 #include <functional>
@@ -20,10 +19,6 @@ struct AppLifecycleHooks {
     // The amplitude-curve column's visibility, saved as [OtMaxView]
     // OtMaxState. Without it the value read at start-up is saved back.
     std::function<bool()> curveColumnShown;
-    // Stops the processed recorder (under its push lock); normal mode only.
-    std::function<void()> stopProcRecorder;
-    // Stops the raw recorder's writer (under its push lock).
-    std::function<void()> stopRawRecorder;
 
     // ---- exit ----
     // Destroys the image cache with every cached image.

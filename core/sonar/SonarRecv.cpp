@@ -9,6 +9,7 @@
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
 #include "core/app/RunFlags.h"
+#include "core/recorders/RecordFiles.h"
 #include "core/sonar/SonarFramer.h"
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
@@ -81,13 +82,13 @@ public:
         BuildPacketHeader(m_record.get(), room, total, REC_RAW_SONAR);
         std::memcpy(m_record.get() + kPacketHeaderBytes, bytes, n);
         WriteRecordTrailer(m_record.get(), total);
-        const int32_t result = seams.pushRawRecord ? seams.pushRawRecord(m_record.get(), total) : 1;
+        const int32_t result = g_rawRecorder.Push(m_record.get(), total);
         if (result < 0) {
             g_statusBoard.SetNdfSaveError();
             g_mainLog.WriteLine("Sonar Ori Data Save Err!");
             platform::ShowMessageBox("声纳网络原始数据存储失败！", kCaption);
         } else {
-            g_statusBoard.SetNdfSaveOn();
+            g_statusBoard.ReportState(SE_NDF_SAVE, SaveEntryCode(result, g_rawRecorder));
         }
     }
 

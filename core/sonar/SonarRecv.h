@@ -5,9 +5,9 @@
 // bytes into complete pings (CSonarFramer, one per thread with its own
 // buffers) and pushes every ping into g_sonarRing for the ping-processing
 // thread. The device thread also records every read as a REC_RAW_SONAR
-// record while raw recording (netOriSave of g_acqParams) is on, reports the
-// link on the status board and discards reads of more than 10 bytes while the
-// sonar is not running.
+// record in the raw recorder (g_rawRecorder) while raw recording (netOriSave
+// of g_acqParams) is on, reports the link on the status board and discards
+// reads of more than 10 bytes while the sonar is not running.
 #pragma once
 
 #include <atomic>
@@ -19,10 +19,6 @@ class ThreadCtrl;
 // Calls into parts that sit beside the receive threads. Each is installed once
 // by its owner before the threads start; an empty one means "absent".
 struct SonarRecvSeams {
-    // Pushes one framed record into the raw recorder under its push lock and
-    // returns the recorder's push result: negative when the record was lost.
-    // Absent: nothing is recorded (result 1, not recording).
-    std::function<int32_t(const uint8_t* record, uint32_t size)> pushRawRecord;
     // True while the firmware version warning is shown. Absent: never shown.
     std::function<bool()> firmwareWarningShown;
 };

@@ -18,6 +18,7 @@ TEST(StringTable, StatusPaneTextsInChinese) {
         {148, "GPS浮点解"}, {149, "GPS固定解"}, {150, "声速仪"},       {151, "水上网络"},
         {152, "声纳数据"}, {153, "声纳数据无效"}, {154, "声纳数据无效"}, {179, "水体"},
         {180, "数据处理超时"}, {181, "型号错误"},
+        {129, "磁盘剩余空间不足，请处理！"}, {130, "工程目录出现异常，请检查！"},
     };
     for (const auto& e : kExpected) {
         EXPECT_EQ(LoadStringText(e.id, false), e.text) << e.id;
@@ -26,7 +27,7 @@ TEST(StringTable, StatusPaneTextsInChinese) {
 }
 
 TEST(StringTable, UnknownIdsGiveEmptyText) {
-    for (uint32_t id : {0u, 130u, 132u, 155u, 178u, 182u, 0xFFFFFFFFu}) {
+    for (uint32_t id : {0u, 128u, 132u, 155u, 178u, 182u, 0xFFFFFFFFu}) {
         EXPECT_TRUE(LoadStringText(id, false).empty()) << id;
         EXPECT_TRUE(LoadStringText(id, true).empty()) << id;
     }

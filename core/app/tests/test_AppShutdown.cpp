@@ -1,6 +1,6 @@
-// The shutdown of the acquisition with a registry of real worker threads:
-// order of the stops, skipped threads, the sonar stop on the connections and
-// the once-only rule.
+// The shutdown of the acquisition with a registry of real worker threads and
+// the real recorders: order of the stops, skipped threads, the sonar stop on
+// the connections and the once-only rule.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "core/app/AppThreads.h"
 #include "core/link/DeviceLinks.h"
 #include "core/output/DataOutput.h"
+#include "core/recorders/Recorder.h"
+#include "core/recorders/tests/RecordFileTestSupport.h"
 #include "core/app/tests/AppTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Ini.h"
@@ -104,33 +106,44 @@ protected:
                                },
                                [&ctrl] { return ctrl.IsRunning(); }});
         }
-        g_appHooks.stopProcRecorder = [this] { m_events.Add("stop processed recorder"); };
-        g_appHooks.stopRawRecorder = [this] {
-            m_outputServerRunningAtRawStop = g_dataOutput.ServerRunning();
-            m_events.Add("stop raw recorder");
-        };
         // The network output's server runs, on a loopback-only test port.
         OutputConfig output;
         output.DataOutSwitch = 1;
         output.Bathymeter = {1, {}, platform::Ipv4Loopback(), FreeLoopbackPort(), {}, 1, 0};
         g_dataOutput.ApplyConfig(output);
         ASSERT_TRUE(g_dataOutput.ServerRunning());
+        // Both recorders record, so what each thread pushes as it ends shows
+        // whether the recorders were still open then.
+        for (CRecorder* rec : {&g_procRecorder, &g_rawRecorder}) {
+            rec->SetFreeSpaceQuery(record_test::PlentyOfSpace);
+            ASSERT_TRUE(rec->Start((m_dir / "data").string(), 1 << 20, rec == &g_procRecorder ? ".vrk" : ".ndf"));
+            ASSERT_EQ(rec->BeginRecording(RecorderHeaderInfo{}), kOpenOk);
+        }
+        m_procFile = g_procRecorder.GetFilePath();
+        m_rawFile = g_rawRecorder.GetFilePath();
     }
 
     void TearDown() override {
         for (auto& ctrl : m_ctrls) ctrl->Stop();
         g_dataOutput.StopOutputServer();
+        g_procRecorder.Stop();
+        g_rawRecorder.Stop();
+        g_procRecorder.SetFreeSpaceQuery({});
+        g_rawRecorder.SetFreeSpaceQuery({});
         g_sockConn_CONTROL.Close();
         g_sockConn_AUX.Close();
         g_sockConn_SONAR.Close();
         AppTest::TearDown();
     }
 
-    // A worker that records its end; the UDP command listener also records
-    // whether the output server had stopped and the status log had been
-    // closed by then.
+    // A worker that records its end and pushes a record into both recorders;
+    // the UDP command listener also records whether the output server had
+    // stopped and the status log had been closed by then.
     void Worker(ThreadCtrl& ctrl, AppThread t) {
         while (ctrl.WaitForWork()) platform::SleepMs(1);
+        const record_test::Bytes r = record_test::MakeRecord(REC_TEXT, 8, static_cast<uint32_t>(t));
+        g_procRecorder.Push(r.data(), static_cast<uint32_t>(r.size()));
+        g_rawRecorder.Push(r.data(), static_cast<uint32_t>(r.size()));
         if (t == AppThread::UdpCmd && !g_dataOutput.ServerRunning()) m_events.Add("output server stopped");
         std::string e = std::string("end ") + AppThreadProcName(t);
         if (t == AppThread::UdpCmd && ReadText(m_dir / "QMV.vpj").find("INFO:CLOSE!") != std::string::npos)
@@ -154,7 +167,8 @@ protected:
     std::array<std::unique_ptr<ThreadCtrl>, kAppThreadCount> m_ctrls;
     std::array<int, kAppThreadCount> m_stopCalls{};
     EventList m_events;
-    bool m_outputServerRunningAtRawStop = false;
+    fs::path m_procFile;
+    fs::path m_rawFile;
 };
 
 TEST_F(ShutdownTest, StopsTheRunningThreadsInOrderThenRecordersAndTheUdpListenerLast) {
@@ -169,16 +183,28 @@ TEST_F(ShutdownTest, StopsTheRunningThreadsInOrderThenRecordersAndTheUdpListener
     for (AppThread t : kShutdownThreads)
         if (std::find(neverStarted.begin(), neverStarted.end(), t) == neverStarted.end())
             expected.push_back(std::string("end ") + AppThreadProcName(t));
-    expected.push_back("stop processed recorder");
-    expected.push_back("stop raw recorder");
     expected.push_back("output server stopped");
     expected.push_back("end UdpCmdThreadProc after CLOSE!");
     EXPECT_EQ(m_events.Get(), expected);
-    EXPECT_TRUE(m_outputServerRunningAtRawStop);
 
     // Threads that never started were skipped, not stopped.
     for (AppThread t : neverStarted) EXPECT_EQ(StopCalls(t), 0) << AppThreadProcName(t);
     for (std::size_t i = 0; i < kAppThreadCount; ++i) EXPECT_FALSE(m_ctrls[i]->IsRunning());
+
+    // The recorders stopped after the fifteen threads and before the UDP
+    // listener: each file holds the record of every thread of the thread step
+    // that ran, and nothing of the listener.
+    EXPECT_FALSE(g_procRecorder.WriterRunning());
+    EXPECT_FALSE(g_rawRecorder.WriterRunning());
+    std::vector<uint32_t> pushedInTime;
+    for (AppThread t : kShutdownThreads)
+        if (std::find(neverStarted.begin(), neverStarted.end(), t) == neverStarted.end())
+            pushedInTime.push_back(static_cast<uint32_t>(t));
+    for (const fs::path& file : {m_procFile, m_rawFile}) {
+        std::vector<uint32_t> seeds;
+        for (const auto& r : record_test::ParseRecordFile(file).records) seeds.push_back(record_test::SeedOf(r));
+        EXPECT_EQ(seeds, pushedInTime) << file;
+    }
 
     // The display settings and the curve column are saved; both logs are closed.
     EXPECT_FALSE(platform::IniGetString(m_dir / "sonarConfigPara.ini", "DisplayPara", "DisplayForm", "", 40).empty());
@@ -192,10 +218,11 @@ TEST_F(ShutdownTest, HiddenModeLeavesTheProcessedRecorderAlone) {
     StartAllBut({});
     ShutdownAcquisition(m_threads);
     const std::vector<std::string> events = m_events.Get();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "stop processed recorder"), 0);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "stop raw recorder"), 1);
+    EXPECT_TRUE(g_procRecorder.WriterRunning());
+    EXPECT_TRUE(g_procRecorder.IsRecording());
+    EXPECT_FALSE(g_rawRecorder.WriterRunning());
     EXPECT_EQ(std::count(events.begin(), events.end(), "output server stopped"), 1);
-    EXPECT_EQ(events.size(), kAppThreadCount + 2);
+    EXPECT_EQ(events.size(), kAppThreadCount + 1);
 }
 
 TEST_F(ShutdownTest, SendsTheSonarStopOnlyOnConnectionsThatAreUp) {
@@ -242,7 +269,10 @@ TEST_F(ShutdownTest, RunsOnceAndStartsNothingAfterwards) {
     ShutdownAcquisition(m_threads);
     EXPECT_EQ(nestedCalls, 1);
     const std::size_t eventsAfterFirst = m_events.Get().size();
-    EXPECT_EQ(eventsAfterFirst, kAppThreadCount + 3);
+    // Every thread's end and the output server's stop.
+    EXPECT_EQ(eventsAfterFirst, kAppThreadCount + 1);
+    EXPECT_FALSE(g_procRecorder.WriterRunning());
+    EXPECT_FALSE(g_rawRecorder.WriterRunning());
     const std::string statusLog = ReadText(m_dir / "QMV.vpj");
 
     // A second shutdown does nothing.

@@ -19,6 +19,8 @@
 #include "core/app/RunFlags.h"
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
+#include "core/recorders/Recorder.h"
+#include "core/recorders/tests/RecordFileTestSupport.h"
 #include "core/sonar/tests/SonarTestPings.h"
 #include "platform/ByteOrder.h"
 #include "platform/MessageBox.h"
@@ -65,15 +67,18 @@ protected:
             return platform::IDOK;
         });
         SetRecording(true);
-        g_sonarRecvSeams.pushRawRecord = [this](const uint8_t* rec, uint32_t size) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_records.emplace_back(rec, rec + size);
-            return m_pushResult;
-        };
+        char tmpl[] = "/tmp/tamsen_sonarrecv_XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(tmpl));
+        m_dir = tmpl;
+        g_rawRecorder.SetFreeSpaceQuery(record_test::PlentyOfSpace);
+        StartRawRecording(kRawRecorderRingBytes);
     }
     void TearDown() override {
         StopSonarRecv();
         StopSimSonarRecv();
+        g_rawRecorder.Stop();
+        g_rawRecorder.SetFreeSpaceQuery({});
+        std::filesystem::remove_all(m_dir);
         g_sonarRecvSeams = SonarRecvSeams{};
         platform::InstallMessageBoxService(nullptr);
         g_sonarRunning.store(0);
@@ -90,22 +95,25 @@ protected:
         return std::move(pair.client);
     }
 
-    std::vector<Bytes> Records() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_records;
+    // A new raw file with a ring of the given size.
+    void StartRawRecording(uint32_t ringBytes) {
+        ASSERT_TRUE(g_rawRecorder.Start(m_dir.string(), ringBytes, ".ndf"));
+        ASSERT_EQ(g_rawRecorder.BeginRecording(RecorderHeaderInfo{}), kOpenOk);
     }
+
+    // The records of the current raw file, as far as the writer has got.
+    std::vector<Bytes> Records() { return record_test::ParseRecordFile(g_rawRecorder.GetFilePath()).records; }
     std::vector<std::string> Boxes() {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_boxes;
     }
 
     std::mutex m_lock;
-    std::vector<Bytes> m_records;
     std::vector<std::string> m_boxes;
-    int32_t m_pushResult = 0;
     static void SetRecording(bool on) {
         g_acqParams.Update([on](AcqParamBlock& a) { a.netOriSave = on ? 1 : 0; });
     }
+    std::filesystem::path m_dir;
 };
 
 int32_t SonarDataState() { return g_statusBoard.Item(SE_SONAR_DATA).GetState(); }
@@ -197,7 +205,14 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
         return got.size() >= pings.size();
     }));
     EXPECT_EQ(got, pings);
+    Bytes sent = ten;
+    Append(sent, stream);
     Bytes recorded;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::size_t n = 0;
+        for (const Bytes& r : Records()) n += r.size() - kRecordMinBytes;
+        return n >= sent.size();
+    }));
     for (const Bytes& r : Records()) {
         ASSERT_GE(r.size(), kRecordMinBytes + 1);
         ASSERT_LE(r.size(), kRecordMinBytes + 65536);
@@ -207,12 +222,11 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
         EXPECT_EQ(platform::ReadU32LE(&r[r.size() - 4]), kRecordTrailer);
         recorded.insert(recorded.end(), r.begin() + kPacketHeaderBytes, r.end() - kRecordTrailerBytes);
     }
-    Bytes sent = ten;
-    Append(sent, stream);
     EXPECT_EQ(recorded, sent);
 
-    // A failed push: save error, main-log line, message box; the ping still goes through.
-    m_pushResult = -1;
+    // A failed push (a ring too small for any read): save error, main-log
+    // line, message box; the ping still goes through.
+    StartRawRecording(16);
     SendAll(client, pings[0]);
     ASSERT_TRUE(WaitUntil([] { return g_sonarRing.Count() == 1; }));
     EXPECT_EQ(g_statusBoard.Item(SE_NDF_SAVE).GetState(), 1);
@@ -220,11 +234,13 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
     EXPECT_EQ(Boxes().back(), "声纳网络原始数据存储失败！");
 
     // Recording off: the entry shows off, nothing is pushed.
+    StartRawRecording(kRawRecorderRingBytes);
     SetRecording(false);
     const std::size_t before = Records().size();
     SendAll(client, pings[1]);
     ASSERT_TRUE(WaitUntil([] { return g_sonarRing.Count() == 2; }));
     EXPECT_EQ(g_statusBoard.Item(SE_NDF_SAVE).GetState(), 3);
+    Settle();
     EXPECT_EQ(Records().size(), before);
 
     // Hidden mode: no recording at all, the entry untouched.
@@ -233,6 +249,7 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
     SendAll(client, pings[2]);
     ASSERT_TRUE(WaitUntil([] { return g_sonarRing.Count() == 3; }));
     EXPECT_EQ(g_statusBoard.Item(SE_NDF_SAVE).GetState(), 3);
+    Settle();
     EXPECT_EQ(Records().size(), before);
 
     // Connection loss: link abnormal, the partial ping is forgotten.
