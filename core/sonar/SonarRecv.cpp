@@ -72,7 +72,6 @@ public:
 
     void Record(const uint8_t* bytes, uint32_t n) {
         if (!g_app.m_bNormalMode.load()) return;
-        const SonarRecvSeams& seams = g_sonarRecvSeams;
         if (AcqField(&AcqParamBlock::netOriSave) == 0) {
             g_statusBoard.SetNdfSaveOff();
             return;
