@@ -248,6 +248,29 @@ int SendBufferSize(const Socket& s)
     return GetIntOption(s, SOL_SOCKET, SO_SNDBUF);
 }
 
+namespace {
+
+BufferRequest RequestBuffer(const Socket& s, int forcedName, int plainName, int bytes)
+{
+    BufferRequest r;
+    r.forced = SetIntOption(s, SOL_SOCKET, forcedName, bytes);
+    r.accepted = r.forced || SetIntOption(s, SOL_SOCKET, plainName, bytes);
+    r.granted = GetIntOption(s, SOL_SOCKET, plainName);
+    return r;
+}
+
+}  // namespace
+
+BufferRequest RequestRecvBuffer(const Socket& s, int bytes)
+{
+    return RequestBuffer(s, SO_RCVBUFFORCE, SO_RCVBUF, bytes);
+}
+
+BufferRequest RequestSendBuffer(const Socket& s, int bytes)
+{
+    return RequestBuffer(s, SO_SNDBUFFORCE, SO_SNDBUF, bytes);
+}
+
 bool SetSocketNonBlocking64K(const Socket& s)
 {
     SetNonBlocking(s);
@@ -490,6 +513,11 @@ bool WaitReadable(const Socket& s, int timeoutMs)
 bool WaitWritable(const Socket& s, int timeoutMs)
 {
     return s.IsValid() && PollOne(s.Native(), POLLOUT, timeoutMs) > 0;
+}
+
+int WaitReadableOrAny(const Socket& s, std::initializer_list<Event*> events, uint32_t timeoutMs)
+{
+    return WaitAnyOrReadable(events, s.Native(), timeoutMs);
 }
 
 }  // namespace platform

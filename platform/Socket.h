@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Event.h"
+
 namespace platform {
 
 // What a failed socket call means to its caller.
@@ -107,6 +109,18 @@ bool SetRecvBufferSize(const Socket& s, int bytes);
 bool SetSendBufferSize(const Socket& s, int bytes);
 int RecvBufferSize(const Socket& s);
 int SendBufferSize(const Socket& s);
+// Asks for a large receive / send buffer: SO_RCVBUFFORCE / SO_SNDBUFFORCE where
+// the process may go beyond net.core.rmem_max / wmem_max (CAP_NET_ADMIN), the
+// plain option otherwise, which the OS silently caps at that limit. `granted` is
+// the size read back afterwards (Linux reports twice what it set aside for data,
+// the rest being its bookkeeping); `accepted` is false when the OS refused both.
+struct BufferRequest {
+    bool accepted = false;
+    bool forced = false;  // the limit was lifted
+    int granted = -1;
+};
+BufferRequest RequestRecvBuffer(const Socket& s, int bytes);
+BufferRequest RequestSendBuffer(const Socket& s, int bytes);
 // Non-blocking mode and 65,536-byte receive and send buffers; true only when
 // both buffer sizes were accepted.
 bool SetSocketNonBlocking64K(const Socket& s);
@@ -170,5 +184,9 @@ bool WaitReadable(const Socket& s, int timeoutMs);
 // Waits up to timeoutMs until a send would take bytes (or the socket has an
 // error/hang-up, which the next send reports).
 bool WaitWritable(const Socket& s, int timeoutMs);
+// Waits until one of `events` is signalled (its index, see WaitAny), the socket is
+// readable or has an error or hang-up (kWaitReadable), or the timeout (kInfinite:
+// none) has passed (kWaitTimeout). An invalid socket waits on the events alone.
+int WaitReadableOrAny(const Socket& s, std::initializer_list<Event*> events, uint32_t timeoutMs);
 
 }  // namespace platform

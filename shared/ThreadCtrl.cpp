@@ -46,6 +46,7 @@ bool ThreadCtrl::Start(Proc proc) {
     // A quit left over from an earlier thread must not end the new one at once.
     m_quitEvent.Reset();
     m_stopRequested = false;
+    m_stopEvent.Reset();
     if (m_runStart == RunEventStart::SignalledAtCreation) {
         m_runEvent.Set();
     }
@@ -78,6 +79,7 @@ void ThreadCtrl::Stop() {
     if (m_state == State::Running) {
         m_state = State::Stopping;
         m_stopRequested = true;
+        m_stopEvent.Set();
         m_runEvent.Reset();
         m_quitEvent.Set();
     }

@@ -62,6 +62,10 @@ public:
     bool WaitForWork();
     // True once a stop was asked for, for long passes that should look at it.
     bool StopRequested() const { return m_stopRequested.load(); }
+    // Signalled from the moment a stop is asked for until the next start: a pass
+    // that waits for its data (a socket, a ring) waits on this event too, so a
+    // stop never waits for the data or for the end of a pause.
+    platform::Event& StopEvent() { return m_stopEvent; }
 
 private:
     enum class State { Stopped, Running, Stopping };
@@ -72,6 +76,7 @@ private:
     const RunEventStart m_runStart;
     platform::Event m_runEvent;
     platform::Event m_quitEvent;
+    platform::Event m_stopEvent{platform::ResetMode::Manual, false};
     std::mutex m_mutex;  // guards the fields below
     State m_state = State::Stopped;
     platform::Thread m_thread;

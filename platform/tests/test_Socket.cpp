@@ -356,6 +356,112 @@ TEST(SocketOptions, BufferSizesAreSetAndReadBack)
     EXPECT_FALSE(IsNonBlocking(u));
 }
 
+TEST(SocketOptions, LargeBufferRequestLiftsTheLimitWherePermittedAndReportsTheGrant)
+{
+    Socket s = Socket::Open(Socket::Kind::Tcp);
+    const BufferRequest r = RequestRecvBuffer(s, 104857600);
+    EXPECT_TRUE(r.accepted);
+    EXPECT_EQ(r.granted, RecvBufferSize(s));
+    if (r.forced)
+        EXPECT_GE(r.granted, 104857600);  // beyond net.core.rmem_max
+    else
+        EXPECT_GT(r.granted, 0);  // capped, but reported
+    const BufferRequest w = RequestSendBuffer(s, 1048576);
+    EXPECT_TRUE(w.accepted);
+    EXPECT_EQ(w.granted, SendBufferSize(s));
+
+    const BufferRequest none = RequestRecvBuffer(Socket(), 65536);
+    EXPECT_FALSE(none.accepted);
+    EXPECT_EQ(none.granted, -1);
+}
+
+// A thread waiting for data on a socket also wakes for its events, and only for
+// what happened: data, a hang-up, an event, or the end of its timeout.
+TEST(SocketWait, WakesForDataHangUpOrAnEventWhicheverComesFirst)
+{
+    Listener l;
+    enum class Act { Nothing, SendData, PeerCloses, SetEvent };
+    struct Case {
+        Act act;
+        uint32_t timeoutMs;
+        int want;
+    } cases[] = {
+        {Act::SendData, kInfinite, kWaitReadable},
+        {Act::PeerCloses, kInfinite, kWaitReadable},
+        {Act::SetEvent, kInfinite, 1},
+        {Act::Nothing, 60, kWaitTimeout},
+    };
+    for (const Case& c : cases) {
+        Pair p = Connect(l);
+        Event first(ResetMode::Manual), second(ResetMode::Auto);
+        const auto t0 = Clock::now();
+        std::thread actor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const char byte = 'x';
+            if (c.act == Act::SendData) Send(p.client, &byte, 1);
+            if (c.act == Act::PeerCloses) p.client.ShutdownAndClose();
+            if (c.act == Act::SetEvent) second.Set();
+        });
+        EXPECT_EQ(WaitReadableOrAny(p.server, {&first, &second}, c.timeoutMs), c.want)
+            << static_cast<int>(c.act);
+        const long long ms = MsSince(t0);
+        EXPECT_GE(ms, 25) << static_cast<int>(c.act);
+        EXPECT_LT(ms, 2000) << static_cast<int>(c.act);
+        actor.join();
+        if (c.act == Act::SetEvent) EXPECT_FALSE(second.IsSignalled());  // auto-reset: consumed
+    }
+}
+
+TEST(SocketWait, SignalledEventWinsOverDataAndNoSocketWaitsOnEventsAlone)
+{
+    Listener l;
+    Pair p = Connect(l);
+    const char byte = 'x';
+    ASSERT_TRUE(Send(p.client, &byte, 1).Ok());
+    ASSERT_TRUE(WaitReadable(p.server, 1000));
+    Event e(ResetMode::Manual, true);
+    EXPECT_EQ(WaitReadableOrAny(p.server, {&e}, kInfinite), 0);
+    e.Reset();
+    EXPECT_EQ(WaitReadableOrAny(p.server, {&e}, kInfinite), kWaitReadable);
+
+    Socket none;
+    auto t0 = Clock::now();
+    EXPECT_EQ(WaitReadableOrAny(none, {&e}, 40), kWaitTimeout);
+    EXPECT_GE(MsSince(t0), 38);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        e.Set();
+    });
+    EXPECT_EQ(WaitReadableOrAny(none, {&e}, kInfinite), 0);
+    setter.join();
+}
+
+// Sets from many threads reach waiters that sleep in poll() as surely as those
+// that sleep on the condition variable.
+TEST(SocketWait, ManySetsReachThreadsWaitingOnASocket)
+{
+    Listener l;
+    Pair p = Connect(l);
+    constexpr int kWaiters = 4, kRounds = 300;
+    Event go(ResetMode::Auto), done(ResetMode::Manual);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < kWaiters; ++w)
+        waiters.emplace_back([&] {
+            int r;
+            while ((r = WaitReadableOrAny(p.server, {&go, &done}, kInfinite)) != 1)
+                if (r == 0) ++woken;
+        });
+    for (int i = 0; i < kRounds; ++i) {
+        while (go.IsSignalled()) std::this_thread::yield();
+        go.Set();
+    }
+    while (go.IsSignalled()) std::this_thread::yield();
+    done.Set();
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(woken.load(), kRounds);
+}
+
 TEST(SocketUdp, TruncatedDatagramIsRecognisedAndTheNextOneIsWhole)
 {
     Socket rx = Socket::Open(Socket::Kind::Udp);

@@ -212,6 +212,31 @@ TEST(ThreadCtrl, StopRequestedIsSeenInsideALongPass) {
     EXPECT_TRUE(sawStop.load());
 }
 
+// A pass that waits for its data without a timeout is ended by the stop, and the
+// next start waits afresh instead of seeing the old stop.
+TEST(ThreadCtrl, StopEventEndsAPassBlockedOnItsDataAndIsClearedByTheNextStart) {
+    ThreadCtrl ctrl;
+    platform::Event data(platform::ResetMode::Auto);
+    std::atomic<int> dataSeen{0};
+    std::atomic<int> stopsSeen{0};
+    auto proc = [&](ThreadCtrl& self) {
+        while (self.WaitForWork()) {
+            if (platform::WaitAny({&self.StopEvent(), &data}, platform::kInfinite) == 1) ++dataSeen;
+            else ++stopsSeen;
+        }
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const int stopsBefore = stopsSeen.load();
+        ASSERT_TRUE(ctrl.Start(proc));
+        data.Set();
+        ASSERT_TRUE(Eventually([&] { return dataSeen.load() == round; }));
+        EXPECT_EQ(stopsSeen.load(), stopsBefore);  // an earlier stop is not seen by this run
+        // The worker is in its wait (or about to be): only the stop can end it.
+        ctrl.Stop();
+        EXPECT_LE(stopsSeen.load(), stopsBefore + 1);
+    }
+}
+
 ThreadCtrl* g_nestedCtrl = nullptr;
 std::atomic<bool> g_nestedStopReturned{false};
 void PumpThatStopsTheSameThread() {
