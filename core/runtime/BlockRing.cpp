@@ -1,6 +1,5 @@
 #include "core/runtime/BlockRing.h"
 
-#include "platform/Clock.h"
 
 #include <cstring>
 
@@ -75,17 +74,25 @@ bool CBlockRing::Reserve(uint8_t*& block, uint32_t& size) {
             block = nullptr;
         }
     }
-    std::lock_guard overflowLock(m_csOverflow);
-    m_bOverflow = !reserved;
+    {
+        std::lock_guard overflowLock(m_csOverflow);
+        m_bOverflow = !reserved;
+    }
+    // A full ring tells its reader, which drops the backlog on its next pass.
+    if (!reserved) m_blocksReady.Set();
     return reserved;
 }
 
 void CBlockRing::Commit() {
-    std::lock_guard lock(m_csList);
-    if (m_pending.size > 0) {
+    {
+        std::lock_guard lock(m_csList);
+        if (m_pending.size == 0) {
+            return;
+        }
         m_blocks.push_back(m_pending);
         m_pending.size = 0;
     }
+    m_blocksReady.Set();
 }
 
 uint32_t CBlockRing::Count() {
@@ -189,7 +196,8 @@ bool PushBlock(CBlockRing& ring, const void* data, uint32_t& size) {
 }
 
 QueuePassResult ReadQueuePass(CBlockRing& ring,
-                              const std::function<void(uint8_t* block, uint32_t size)>& process) {
+                              const std::function<void(uint8_t* block, uint32_t size)>& process,
+                              platform::Event* stop) {
     QueuePassResult result;
     const uint32_t count = ring.Count();
     if (ring.IsOverflowed()) {
@@ -209,6 +217,10 @@ QueuePassResult ReadQueuePass(CBlockRing& ring,
             ++result.processed;
         }
     }
-    platform::SleepMs(1);
+    if (stop) {
+        platform::WaitAny({stop, &ring.BlocksReady()}, platform::kInfinite);
+    } else {
+        ring.BlocksReady().Wait(1);
+    }
     return result;
 }

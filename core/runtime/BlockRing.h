@@ -15,7 +15,10 @@
 //
 // Each ring has one writer and one reader at a time; every field group is under its
 // own lock, held only for the update, never across the caller's work on a block.
+// The ring signals its reader (BlocksReady) whenever a block is committed or a
+// Reserve fails, so a reader waits for that instead of polling.
 
+#include "platform/Event.h"
 #include "platform/LargeBuffer.h"
 
 #include <cstdint>
@@ -48,6 +51,9 @@ public:
     // Drops the oldest committed block; nothing when there is none.
     void PopFront();
     uint32_t RingCapacity();
+    // Auto-reset event set by every Commit that queues a block and by every Reserve
+    // that fails: what the reader waits on between passes.
+    platform::Event& BlocksReady() { return m_blocksReady; }
 
     // --- single-block use ---
     // (Re)allocates a zero-filled store of `capacity` bytes; the block is empty.
@@ -87,6 +93,8 @@ private:
     std::deque<BlockSpan> m_blocks;
     BlockSpan m_pending;
     std::mutex m_csList;
+
+    platform::Event m_blocksReady{platform::ResetMode::Auto};
 };
 
 // Writer side of the queue protocol for data that already exists: reserves the exact
@@ -103,6 +111,10 @@ struct QueuePassResult {
 // Reader side of the queue protocol, one pass: when the ring overflowed, the blocks
 // counted at the start are dropped unread; otherwise each of them is handed to
 // `process` in place and then popped. Blocks committed meanwhile wait for the next
-// pass. Ends with the reader's 1 ms pause.
+// pass. Ends with the reader's pause, which lasts until the ring signals a block or
+// a failed Reserve (at once when that happened during the pass), or until `stop`
+// (the reader thread's ThreadCtrl::StopEvent) is signalled; without a stop event
+// it lasts at most 1 ms.
 QueuePassResult ReadQueuePass(CBlockRing& ring,
-                              const std::function<void(uint8_t* block, uint32_t size)>& process);
+                              const std::function<void(uint8_t* block, uint32_t size)>& process,
+                              platform::Event* stop = nullptr);

@@ -93,7 +93,16 @@ void ReportRingFull(const char* format, uint32_t room, uint32_t pingNumber) {
     platform::ShowMessageBox(text, kCaption);
 }
 
-void ProcessPing(const uint8_t* ping, uint32_t size, PingStreams& streams) {
+// Reserves `room` bytes in `ring` for a block; null when the ring is full (then
+// `room` holds what the ring reported).
+uint8_t* ReserveBlock(CBlockRing& ring, uint32_t& room) {
+    uint8_t* block = nullptr;
+    return ring.Reserve(block, room) ? block : nullptr;
+}
+
+// Sorts the ping's streams straight into the blocks reserved for them in
+// g_algoRing and g_imageRing, so each stream is copied once.
+void ProcessPing(const uint8_t* ping, uint32_t size) {
     g_statusBoard.Item(SE_SONAR_DATA).ResetWatchdog();
     // g_sonarRing holds only whole pings from PushSonarPing.
     assert(size >= kSonarMinPingSize);
@@ -106,32 +115,46 @@ void ProcessPing(const uint8_t* ping, uint32_t size, PingStreams& streams) {
     BuildPingParamHeader(h, ping);
     g_statusBoard.ReportState(SE_SONAR_DATA, kSonarDataNormal);
 
-    if (SplitPingStreams(ping, size, streams) != SPLIT_OK) {
+    PingStreamLengths len;
+    if (MeasurePingStreams(ping, size, len) != SPLIT_OK) {
         g_pingProcCounters.rejected.fetch_add(1, std::memory_order_relaxed);
         return;
     }
 
-    uint8_t* block = nullptr;
-    uint32_t room = kAlgoBlockStreamsOffset + streams.wcLen + streams.detLen;
-    if (g_algoRing.Reserve(block, room)) {
-        WriteAlgoBlock(block, h, ping, streams);
-        g_algoRing.Commit();
-        g_pingProcCounters.accepted.fetch_add(1, std::memory_order_relaxed);
+    uint32_t room = kAlgoBlockStreamsOffset + len.wc + len.det;
+    uint8_t* algo = ReserveBlock(g_algoRing, room);
+    if (algo) {
+        WriteAlgoBlockHead(algo, h, ping, len.wc, len.det);
     } else {
         g_pingProcCounters.algoLost.fetch_add(1, std::memory_order_relaxed);
         g_statusBoard.ReportState(SE_SONAR_DATA, kSonarDataTimeout);
         ReportRingFull("A F %d %d\n", room, h.pingNumber);
     }
 
-    if (streams.sssLen == 0) return;
-    room = kImageBlockStreamOffset + streams.sssLen;
-    if (g_imageRing.Reserve(block, room)) {
-        WriteImageBlock(block, h, ping, streams);
-        g_imageRing.Commit();
-    } else {
-        g_pingProcCounters.imageLost.fetch_add(1, std::memory_order_relaxed);
-        ReportRingFull("H F %d %d", room, h.pingNumber);
+    uint8_t* image = nullptr;
+    if (len.sss != 0) {
+        room = kImageBlockStreamOffset + len.sss;
+        image = ReserveBlock(g_imageRing, room);
+        if (image) {
+            WriteImageBlockHead(image, h, ping, len.sss);
+        } else {
+            g_pingProcCounters.imageLost.fetch_add(1, std::memory_order_relaxed);
+            ReportRingFull("H F %d %d", room, h.pingNumber);
+        }
     }
+
+    PingStreamTargets to;
+    if (algo) {
+        to.wc = algo + kAlgoBlockStreamsOffset;
+        to.det = to.wc + len.wc;
+    }
+    if (image) to.sss = image + kImageBlockStreamOffset;
+    GatherPingStreams(ping, size, to);
+    if (algo) {
+        g_algoRing.Commit();
+        g_pingProcCounters.accepted.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (image) g_imageRing.Commit();
 }
 
 }  // namespace
@@ -292,32 +315,30 @@ void BuildPingParamHeader(PingParamHeader& h, const uint8_t* firstBlock) {
     h.delaySec = delay.seconds;
 }
 
-uint32_t WriteAlgoBlock(uint8_t* dst, const PingParamHeader& h, const uint8_t* firstBlock, const PingStreams& s) {
-    const uint32_t total = kAlgoBlockStreamsOffset + s.wcLen + s.detLen;
+uint32_t WriteAlgoBlockHead(uint8_t* dst, const PingParamHeader& h, const uint8_t* firstBlock, uint32_t wcLen,
+                            uint32_t detLen) {
+    const uint32_t total = kAlgoBlockStreamsOffset + wcLen + detLen;
     platform::WriteU32LE(dst + 0, total);
     platform::WriteU32LE(dst + 4, kAlgoBlockHeaderOffset);
     platform::WriteU32LE(dst + 8, kAlgoBlockFirstBlockOffset);
     platform::WriteU32LE(dst + 12, kAlgoBlockStreamsOffset);
-    platform::WriteU32LE(dst + 16, kAlgoBlockStreamsOffset + s.wcLen);
-    platform::WriteU32LE(dst + 20, s.wcLen);
-    platform::WriteU32LE(dst + 24, s.detLen);
+    platform::WriteU32LE(dst + 16, kAlgoBlockStreamsOffset + wcLen);
+    platform::WriteU32LE(dst + 20, wcLen);
+    platform::WriteU32LE(dst + 24, detLen);
     StorePingParamHeader(h, dst + kAlgoBlockHeaderOffset);
     std::memcpy(dst + kAlgoBlockFirstBlockOffset, firstBlock, kSonarBlockSize);
-    std::memcpy(dst + kAlgoBlockStreamsOffset, s.waterColumn, s.wcLen);
-    std::memcpy(dst + kAlgoBlockStreamsOffset + s.wcLen, s.detection, s.detLen);
     return total;
 }
 
-uint32_t WriteImageBlock(uint8_t* dst, const PingParamHeader& h, const uint8_t* firstBlock, const PingStreams& s) {
-    const uint32_t total = kImageBlockStreamOffset + s.sssLen;
+uint32_t WriteImageBlockHead(uint8_t* dst, const PingParamHeader& h, const uint8_t* firstBlock, uint32_t sssLen) {
+    const uint32_t total = kImageBlockStreamOffset + sssLen;
     platform::WriteU32LE(dst + 0, total);
     platform::WriteU32LE(dst + 4, kImageBlockHeaderOffset);
     platform::WriteU32LE(dst + 8, kImageBlockFirstBlockOffset);
     platform::WriteU32LE(dst + 12, kImageBlockStreamOffset);
-    platform::WriteU32LE(dst + 16, s.sssLen);
+    platform::WriteU32LE(dst + 16, sssLen);
     StorePingParamHeader(h, dst + kImageBlockHeaderOffset);
     std::memcpy(dst + kImageBlockFirstBlockOffset, firstBlock, kSonarBlockSize);
-    std::memcpy(dst + kImageBlockStreamOffset, s.sideScan, s.sssLen);
     return total;
 }
 
@@ -367,14 +388,9 @@ bool ParseImageBlock(const uint8_t* block, uint32_t size, ImageBlockView& out) {
 }
 
 void PingProcThreadProc(ThreadCtrl& ctrl) {
-    PingStreams streams;
-    if (!streams.Ready()) {
-        g_mainLog.WriteLine("Ping processing: no memory for the stream buffers");
-        return;
-    }
     while (ctrl.WaitForWork()) {
-        const QueuePassResult pass =
-            ReadQueuePass(g_sonarRing, [&](uint8_t* ping, uint32_t size) { ProcessPing(ping, size, streams); });
+        const QueuePassResult pass = ReadQueuePass(
+            g_sonarRing, [](uint8_t* ping, uint32_t size) { ProcessPing(ping, size); }, &ctrl.StopEvent());
         if (pass.dropped) g_pingProcCounters.backlogDropped.fetch_add(pass.dropped, std::memory_order_relaxed);
     }
 }

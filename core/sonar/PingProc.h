@@ -3,7 +3,8 @@
 //
 // For every complete ping in g_sonarRing it decodes the first block into the
 // 400-byte PingParamHeader, works out the system delay, sorts the middle-block
-// payloads into their streams (SplitPingStreams) and writes
+// payloads into their streams (the checks of SplitPingStreams; each stream is
+// copied once, straight into the block reserved for it) and writes
 //   an AlgoBlock into g_algoRing for the algorithm thread, and,
 //   when the ping carries side-scan data, an ImageBlock into g_imageRing.
 //
@@ -40,7 +41,6 @@
 #include "shared/PingParamHeader.h"
 
 class ThreadCtrl;
-struct PingStreams;
 
 inline constexpr uint32_t kAlgoBlockHeaderOffset = 28;
 inline constexpr uint32_t kAlgoBlockFirstBlockOffset = 428;
@@ -85,11 +85,12 @@ void BuildPingParamHeader(PingParamHeader& out, const uint8_t* firstBlock);
 
 // ---- the blocks ----
 
-// Write the block into `dst`, which holds its total length; returns that length.
-uint32_t WriteAlgoBlock(uint8_t* dst, const PingParamHeader& header, const uint8_t* firstBlock,
-                        const PingStreams& streams);
-uint32_t WriteImageBlock(uint8_t* dst, const PingParamHeader& header, const uint8_t* firstBlock,
-                         const PingStreams& streams);
+// Write the part of a block before its streams (lengths, offsets, header and
+// first block) into `dst`, which holds the block's total length; returns that
+// length. The streams go behind it (GatherPingStreams).
+uint32_t WriteAlgoBlockHead(uint8_t* dst, const PingParamHeader& header, const uint8_t* firstBlock, uint32_t wcLen,
+                            uint32_t detLen);
+uint32_t WriteImageBlockHead(uint8_t* dst, const PingParamHeader& header, const uint8_t* firstBlock, uint32_t sssLen);
 
 struct AlgoBlockView {
     const uint8_t* header = nullptr;      // 400 bytes
@@ -122,7 +123,7 @@ extern PingProcSeams g_pingProcSeams;
 // Counts since process start, for diagnostics and tests.
 struct PingProcCounters {
     std::atomic<uint64_t> accepted{0};        // pings that gave an AlgoBlock
-    std::atomic<uint64_t> rejected{0};        // pings SplitPingStreams refused
+    std::atomic<uint64_t> rejected{0};        // pings the stream checks refused
     std::atomic<uint64_t> algoLost{0};        // AlgoBlocks lost to a full g_algoRing
     std::atomic<uint64_t> imageLost{0};       // ImageBlocks lost to a full g_imageRing
     std::atomic<uint64_t> backlogDropped{0};  // pings dropped unread after g_sonarRing overflowed

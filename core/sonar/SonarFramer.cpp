@@ -163,46 +163,72 @@ int CheckStream(const uint8_t* ping, uint32_t len, std::size_t bytesOff, std::si
 
 }  // namespace
 
-int SplitPingStreams(const uint8_t* ping, uint32_t size, PingStreams& out) {
-    out.wcLen = out.sssLen = out.detLen = 0;
+int MeasurePingStreams(const uint8_t* ping, uint32_t size, PingStreamLengths& out) {
+    out = {};
     // The framer hands out whole pings of at least two blocks.
     assert(size >= kSonarMinPingSize && size % kSonarBlockSize == 0);
     if (size < kSonarMinPingSize) return SPLIT_OK;
 
+    uint64_t wc = 0, sss = 0, det = 0;
     const uint32_t lastMiddle = (size - kSonarMinPingSize) / kSonarBlockSize;
     for (uint32_t b = 1; b <= lastMiddle; ++b) {
         const uint8_t* block = ping + static_cast<std::size_t>(b) * kSonarBlockSize;
         if (!HasSonarSync(block)) return SPLIT_NO_SYNC;
-        uint8_t* stream;
-        uint32_t* len;
-        uint32_t cap;
-        int overflow;
+        const uint32_t payload = std::min<uint32_t>(platform::ReadU16LE(block + kSonarPayloadLengthOffset), kSonarPayloadMax);
+        // A stream may fill its capacity exactly; the first block that would go
+        // beyond it gives the fault.
         switch (platform::ReadU16LE(block + kSonarKindOffset)) {
             case SONAR_STREAM_WATER_COLUMN:
-                stream = out.waterColumn, len = &out.wcLen, cap = kWaterColumnStreamMax;
-                overflow = SPLIT_WC_TOO_LONG;
+                if ((wc += payload) > kWaterColumnStreamMax) return SPLIT_WC_TOO_LONG;
                 break;
             case SONAR_STREAM_SIDE_SCAN:
-                stream = out.sideScan, len = &out.sssLen, cap = kSideScanStreamMax;
-                overflow = SPLIT_SSS_TOO_LONG;
+                if ((sss += payload) > kSideScanStreamMax) return SPLIT_SSS_TOO_LONG;
                 break;
             case SONAR_STREAM_DETECTION:
-                stream = out.detection, len = &out.detLen, cap = kDetectionStreamMax;
-                overflow = SPLIT_DET_TOO_LONG;
+                if ((det += payload) > kDetectionStreamMax) return SPLIT_DET_TOO_LONG;
                 break;
             default:
-                continue;
+                break;
         }
-        const uint32_t payload = std::min<uint32_t>(platform::ReadU16LE(block + kSonarPayloadLengthOffset), kSonarPayloadMax);
-        if (static_cast<uint64_t>(*len) + payload > cap) return overflow;
-        std::memcpy(stream + *len, block + kSonarPayloadOffset, payload);
-        *len += payload;
     }
 
-    int code = CheckStream(ping, out.wcLen, firstblock::kWcSampleBytes, firstblock::kWcSampleCount,
+    const uint32_t wcLen = static_cast<uint32_t>(wc), sssLen = static_cast<uint32_t>(sss);
+    int code = CheckStream(ping, wcLen, firstblock::kWcSampleBytes, firstblock::kWcSampleCount,
                            firstblock::kWcPresent, SPLIT_WC_LENGTH, SPLIT_WC_NOT_FLAGGED);
-    if (code != SPLIT_OK) return code;
-    code = CheckStream(ping, out.sssLen, kFbSssSampleBytes, kFbSssSampleCount, kFbSssPresent, SPLIT_SSS_LENGTH,
-                       SPLIT_SSS_NOT_FLAGGED);
+    if (code == SPLIT_OK)
+        code = CheckStream(ping, sssLen, kFbSssSampleBytes, kFbSssSampleCount, kFbSssPresent, SPLIT_SSS_LENGTH,
+                           SPLIT_SSS_NOT_FLAGGED);
+    if (code == SPLIT_OK) out = {wcLen, sssLen, static_cast<uint32_t>(det)};
+    return code;
+}
+
+void GatherPingStreams(const uint8_t* ping, uint32_t size, const PingStreamTargets& to) {
+    uint8_t* wc = to.wc;
+    uint8_t* sss = to.sss;
+    uint8_t* det = to.det;
+    const uint32_t lastMiddle = size >= kSonarMinPingSize ? (size - kSonarMinPingSize) / kSonarBlockSize : 0;
+    for (uint32_t b = 1; b <= lastMiddle; ++b) {
+        const uint8_t* block = ping + static_cast<std::size_t>(b) * kSonarBlockSize;
+        uint8_t** dst;
+        switch (platform::ReadU16LE(block + kSonarKindOffset)) {
+            case SONAR_STREAM_WATER_COLUMN: dst = &wc; break;
+            case SONAR_STREAM_SIDE_SCAN: dst = &sss; break;
+            case SONAR_STREAM_DETECTION: dst = &det; break;
+            default: continue;
+        }
+        if (*dst == nullptr) continue;
+        const uint32_t payload = std::min<uint32_t>(platform::ReadU16LE(block + kSonarPayloadLengthOffset), kSonarPayloadMax);
+        std::memcpy(*dst, block + kSonarPayloadOffset, payload);
+        *dst += payload;
+    }
+}
+
+int SplitPingStreams(const uint8_t* ping, uint32_t size, PingStreams& out) {
+    PingStreamLengths len;
+    const int code = MeasurePingStreams(ping, size, len);
+    out.wcLen = len.wc;
+    out.sssLen = len.sss;
+    out.detLen = len.det;
+    if (code == SPLIT_OK) GatherPingStreams(ping, size, {out.waterColumn, out.sideScan, out.detection});
     return code;
 }

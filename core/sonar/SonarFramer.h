@@ -163,6 +163,20 @@ enum PingSplitResult : int {
     SPLIT_SSS_NOT_FLAGGED = 24,
 };
 
+// The lengths of the three streams of one ping.
+struct PingStreamLengths {
+    uint32_t wc = 0;
+    uint32_t sss = 0;
+    uint32_t det = 0;
+};
+
+// Where the streams of one ping go; a null target skips its stream.
+struct PingStreamTargets {
+    uint8_t* wc = nullptr;
+    uint8_t* sss = nullptr;
+    uint8_t* det = nullptr;
+};
+
 // The three streams of one ping in fixed buffers of their capacities,
 // allocated once.
 struct PingStreams {
@@ -180,8 +194,19 @@ private:
     platform::LargeBuffer m_store;
 };
 
-// Collects the payloads of the middle blocks (blocks 1 .. size/512 - 2) of a
-// complete ping into `out`, each stream in block order, and checks them
-// against the first block. Returns a PingSplitResult; the streams hold what
-// was collected up to the fault.
+// Checks a complete ping without copying anything: walks the middle blocks
+// (blocks 1 .. size/512 - 2), adds up the payload of each stream and checks the
+// lengths against their capacities and the first block. Returns a
+// PingSplitResult; `out` holds the lengths of an accepted ping (0, 0, 0
+// otherwise). A caller sizes the blocks the streams go to with them and then
+// copies each stream once, straight into place, with GatherPingStreams.
+int MeasurePingStreams(const uint8_t* ping, uint32_t size, PingStreamLengths& out);
+
+// Copies the payloads of the middle blocks of a ping that MeasurePingStreams
+// accepted to the targets, each stream in block order; each target holds the
+// stream's measured length.
+void GatherPingStreams(const uint8_t* ping, uint32_t size, const PingStreamTargets& to);
+
+// MeasurePingStreams, then GatherPingStreams into `out`. Returns a
+// PingSplitResult; the streams are empty when it is not SPLIT_OK.
 int SplitPingStreams(const uint8_t* ping, uint32_t size, PingStreams& out);

@@ -210,6 +210,49 @@ TEST(BlockRing, AReaderPassProcessesTheCountedBlocksAndLeavesLaterOnes) {
     EXPECT_EQ(ring.Count(), 4u);
 }
 
+// The reader's pause lasts until the writer commits, a Reserve fails or the
+// reader is told to stop; it does not wait for a timer.
+TEST(BlockRing, TheReaderPauseEndsAtACommitAFailedReserveOrTheStop) {
+    CBlockRing ring;
+    ASSERT_TRUE(ring.InitRing(100));
+    platform::Event stop(platform::ResetMode::Manual);
+    std::atomic<uint32_t> processed{0};
+    std::atomic<int> passes{0};
+    platform::Thread reader;
+    ASSERT_TRUE(reader.Start([&] {
+        while (!stop.IsSignalled()) {
+            ReadQueuePass(ring, [&](uint8_t*, uint32_t) { ++processed; }, &stop);
+            ++passes;
+        }
+    }));
+    auto eventually = [](auto cond) {
+        for (int i = 0; i < 2000 && !cond(); ++i) platform::SleepMs(1);
+        return cond();
+    };
+    // An empty ring keeps the reader in one pause.
+    platform::SleepMs(30);
+    EXPECT_LE(passes.load(), 2);
+
+    uint8_t bytes[100] = {};
+    uint32_t size = 10;
+    ASSERT_TRUE(PushBlock(ring, bytes, size));
+    EXPECT_TRUE(eventually([&] { return processed.load() == 1; }));
+
+    // Blocks that fill the ring wake the reader, and so do the Reserves that fail,
+    // so every block is either processed or dropped with the backlog.
+    uint32_t failures = 0;
+    for (int i = 0; i < 5; ++i) {
+        size = 60;
+        if (!PushBlock(ring, bytes, size)) ++failures;
+    }
+    EXPECT_GT(failures, 0u);
+    EXPECT_TRUE(eventually([&] { return ring.Count() == 0; }));
+    EXPECT_LE(processed.load() + failures, 6u);
+
+    stop.Set();
+    reader.Join();
+}
+
 TEST(BlockRing, SingleBlockCases) {
     CBlockRing buf;
     ASSERT_TRUE(buf.InitSingle(64));
