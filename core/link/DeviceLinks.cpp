@@ -21,6 +21,7 @@ void SonarConnection::Install(platform::Socket s) {
         std::lock_guard<std::mutex> lock(m_lock);
         std::swap(m_socket, s);
     }
+    m_changed.Set();
     // `s` now holds the previous socket.
     if (s.IsValid()) s.ShutdownAndClose();
 }
@@ -38,6 +39,17 @@ bool SonarConnection::WaitReadable(int timeoutMs) {
     return platform::WaitReadable(watch, timeoutMs);
 }
 
+void SonarConnection::WaitForData(platform::Event& stop, uint32_t timeoutMs, bool socketToo) {
+    int fd = -1;
+    if (socketToo) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        fd = m_socket.Native();
+    }
+    // The descriptor may be replaced and closed meanwhile: the replacement sets
+    // m_changed, which ends the wait whether it came before or during it.
+    platform::WaitAnyOrReadable({&stop, &m_changed}, fd, timeoutMs);
+}
+
 void SonarConnection::Close() {
     m_linkUp.store(false);
     platform::Socket old;
@@ -45,5 +57,6 @@ void SonarConnection::Close() {
         std::lock_guard<std::mutex> lock(m_lock);
         std::swap(m_socket, old);
     }
+    m_changed.Set();
     if (old.IsValid()) old.ShutdownAndClose();
 }

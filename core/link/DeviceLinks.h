@@ -8,6 +8,10 @@
 // interleaves with the server replacing the socket. Closing follows one rule:
 // clear the link-up flag, take the socket out under the lock (leaving the
 // invalid handle), then shut it down and close it outside the lock.
+//
+// A receive thread waits for its connection with WaitForData instead of
+// polling: it wakes when the socket has something to read (or fails), when the
+// server installs or closes a socket, or when the thread is told to stop.
 #pragma once
 
 #include <atomic>
@@ -15,6 +19,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Event.h"
 #include "platform/Socket.h"
 
 class SonarConnection {
@@ -46,6 +51,13 @@ public:
         return std::forward<F>(f)(static_cast<const platform::Socket&>(m_socket));
     }
 
+    // The receive thread's pause: returns when the socket has data, an error or
+    // a hang-up, when a socket is installed or closed, when `stop` is signalled,
+    // or after `timeoutMs` (platform::kInfinite: no limit). With `socketToo`
+    // false the socket itself is not watched (a dead connection that would wake
+    // it at once): only the other reasons or the timeout end the pause.
+    void WaitForData(platform::Event& stop, uint32_t timeoutMs, bool socketToo = true);
+
     // Makes `s` the connection's socket. The previous socket is shut down and
     // closed once the lock is released. The link-up flag is not touched.
     void Install(platform::Socket s);
@@ -63,6 +75,7 @@ private:
     std::mutex m_lock;
     platform::Socket m_socket;
     std::atomic<bool>& m_linkUp;
+    platform::Event m_changed{platform::ResetMode::Auto};  // set by Install and Close
 };
 
 // Link-up flags: set when a connection is installed and on every successful

@@ -74,6 +74,7 @@ bool StartRecvThread(PeerClass cls) {
 
 struct LinkSetup {
     PeerClass cls;
+    const char* name;  // in the main log's buffer report
     SonarConnection& conn;
     int recvBuf;          // SO_RCVBUF
     const char* recvErr;  // its message when refused
@@ -84,18 +85,18 @@ struct LinkSetup {
 LinkSetup SetupOf(PeerClass cls) {
     switch (cls) {
         case PeerClass::SonarData:
-            return {cls, g_sockConn_SONAR, 104857600, "Err SONAR setsockopt SO_RCVBUF", 0, nullptr};
+            return {cls, "SONAR", g_sockConn_SONAR, 104857600, "Err SONAR setsockopt SO_RCVBUF", 0, nullptr};
         case PeerClass::Aux:
-            return {cls, g_sockConn_AUX, 52428800, "Err SIM setsockopt SO_RCVBUF", 0, nullptr};
+            return {cls, "AUX", g_sockConn_AUX, 52428800, "Err SIM setsockopt SO_RCVBUF", 0, nullptr};
         case PeerClass::Cmd:
-            return {cls, g_sockConn_CONTROL, 1048576, "Err CONTROL setsockopt SO_RCVBUF", 1048576,
+            return {cls, "CONTROL", g_sockConn_CONTROL, 1048576, "Err CONTROL setsockopt SO_RCVBUF", 1048576,
                     "Err CONTROL setsockopt SO_SNDBUF"};
         case PeerClass::SimSonarData:
-            return {cls, g_sockSimConn_SONAR, 104857600, "Err SimulationSonar setsockopt SO_RCVBUF", 0, nullptr};
+            return {cls, "SimulationSonar", g_sockSimConn_SONAR, 104857600, "Err SimulationSonar setsockopt SO_RCVBUF", 0, nullptr};
         case PeerClass::SimAux:
-            return {cls, g_sockSimConn_AUX, 10485760, "Err SimulationAux setsockopt SO_RCVBUF", 0, nullptr};
+            return {cls, "SimulationAux", g_sockSimConn_AUX, 10485760, "Err SimulationAux setsockopt SO_RCVBUF", 0, nullptr};
         default:  // PeerClass::SimCmd
-            return {cls, g_sockSimConn_CONTROL, 10485760, "Err SimulationCmd setsockopt SO_RCVBUF", 0, nullptr};
+            return {cls, "SimulationCmd", g_sockSimConn_CONTROL, 10485760, "Err SimulationCmd setsockopt SO_RCVBUF", 0, nullptr};
     }
 }
 
@@ -119,18 +120,37 @@ void ReportDeviceLinkNormal(PeerClass cls) {
     }
 }
 
+// Writes what the system granted for a buffer request to the main log, e.g.
+// "SONAR SO_RCVBUF asked 104857600, granted 16777216 (capped by
+// net.core.rmem_max)". Linux reports twice what it sets aside for data.
+void LogBufferGrant(const char* link, const char* option, int asked, const platform::BufferRequest& r,
+                    const char* limit) {
+    std::string line = std::string(link) + " " + option + " asked " + std::to_string(asked) + ", granted " +
+                       std::to_string(r.granted);
+    if (!r.forced && r.granted >= 0 && r.granted / 2 < asked) line += std::string(" (capped by ") + limit + ")";
+    g_mainLog.WriteLine(line);
+}
+
 // Installs `s` as the connection of a served class: non-blocking and with its
-// buffer sizes set, the socket replaces the class's previous one (which is
-// closed), and the class's receive thread is started. Only a connection that
-// a receive thread reads is marked up (link-up flag, the device link's status
-// report): that thread clears the flag again when the peer goes away. A
+// buffer sizes set (beyond the system's limit where the program may; the grant
+// goes to the main log), the socket replaces the class's previous one (which
+// is closed), and the class's receive thread is started. Only a connection
+// that a receive thread reads is marked up (link-up flag, the device link's
+// status report): that thread clears the flag again when the peer goes away. A
 // refused buffer size is shown once the socket is installed (never under its
 // lock); the connection is kept.
 void InstallLink(PeerClass cls, platform::Socket s) {
     const LinkSetup link = SetupOf(cls);
     platform::SetNonBlocking(s);
-    const bool recvOk = platform::SetRecvBufferSize(s, link.recvBuf);
-    const bool sendOk = link.sendBuf == 0 || platform::SetSendBufferSize(s, link.sendBuf);
+    const platform::BufferRequest recv = platform::RequestRecvBuffer(s, link.recvBuf);
+    LogBufferGrant(link.name, "SO_RCVBUF", link.recvBuf, recv, "net.core.rmem_max");
+    const bool recvOk = recv.accepted;
+    bool sendOk = true;
+    if (link.sendBuf != 0) {
+        const platform::BufferRequest send = platform::RequestSendBuffer(s, link.sendBuf);
+        LogBufferGrant(link.name, "SO_SNDBUF", link.sendBuf, send, "net.core.wmem_max");
+        sendOk = send.accepted;
+    }
     link.conn.Install(std::move(s));
 
     if (!recvOk) platform::ShowMessageBox(link.recvErr, "Tamsen", platform::MB_OK);
@@ -243,6 +263,13 @@ bool AnyDeviceLinkUp() { return g_bSonarLinkUp.load() || g_bAuxLinkUp.load() || 
 
 bool AllSimLinksUp() { return g_bSimSonarLinkUp.load() && g_bSimAuxLinkUp.load() && g_bSimCmdLinkUp.load(); }
 
+// Blocks until a connection is pending on the listener (true) or the server is
+// told to stop (false).
+bool WaitForConnection(const Listener& listener, ThreadCtrl& ctrl) {
+    return platform::WaitReadableOrAny(listener.Socket(), {&ctrl.StopEvent()}, platform::kInfinite) ==
+           platform::kWaitReadable;
+}
+
 ThreadCtrl g_deviceServerCtrl;
 ThreadCtrl g_simServerCtrl;
 
@@ -291,11 +318,11 @@ void DeviceServerThreadProc(ThreadCtrl& ctrl) {
 
     while (ctrl.WaitForWork()) {
         if (!listener.Ready()) continue;
-        // Waiting up to 1 ms for a connection paces the idle server.
-        platform::AcceptResult a = platform::Accept(listener.Socket(), 1);
+        // The idle server sleeps until a connection is pending or it is stopped.
+        if (!WaitForConnection(listener, ctrl)) continue;
+        platform::AcceptResult a = platform::Accept(listener.Socket(), 0);
         if (!a.socket.IsValid()) {
-            if (a.error != platform::SockErr::TimedOut && a.error != platform::SockErr::WouldBlock)
-                platform::SleepMs(1);
+            if (a.error != platform::SockErr::WouldBlock) platform::SleepMs(1);
             continue;
         }
         const PeerClass cls = ClassifyPeer(net, a.peer);
@@ -318,6 +345,8 @@ void SimServerThreadProc(ThreadCtrl& ctrl, uint16_t port) {
 
     while (ctrl.WaitForWork()) {
         if (!listener.Ready()) continue;
+        // The idle server sleeps until a connection is pending or it is stopped.
+        if (!WaitForConnection(listener, ctrl)) continue;
         // The device has priority, and a replay owns the data path: the
         // data-sending tool's connections wait in the backlog meanwhile.
         if (AnyDeviceLinkUp()) {
@@ -328,10 +357,9 @@ void SimServerThreadProc(ThreadCtrl& ctrl, uint16_t port) {
             platform::SleepMs(100);
             continue;
         }
-        platform::AcceptResult a = platform::Accept(listener.Socket(), 51);
+        platform::AcceptResult a = platform::Accept(listener.Socket(), 0);
         if (!a.socket.IsValid()) {
-            if (a.error != platform::SockErr::TimedOut && a.error != platform::SockErr::WouldBlock)
-                platform::SleepMs(51);
+            if (a.error != platform::SockErr::WouldBlock) platform::SleepMs(51);
             continue;
         }
         const PeerClass cls = ClassifySimPeer(a.peer);

@@ -195,9 +195,8 @@ bool PushBlock(CBlockRing& ring, const void* data, uint32_t& size) {
     return true;
 }
 
-QueuePassResult ReadQueuePass(CBlockRing& ring,
-                              const std::function<void(uint8_t* block, uint32_t size)>& process,
-                              platform::Event* stop) {
+QueuePassResult ReadQueueBlocks(CBlockRing& ring,
+                                const std::function<void(uint8_t* block, uint32_t size)>& process) {
     QueuePassResult result;
     const uint32_t count = ring.Count();
     if (ring.IsOverflowed()) {
@@ -217,10 +216,21 @@ QueuePassResult ReadQueuePass(CBlockRing& ring,
             ++result.processed;
         }
     }
+    return result;
+}
+
+void WaitForQueueBlocks(CBlockRing& ring, platform::Event* stop) {
     if (stop) {
         platform::WaitAny({stop, &ring.BlocksReady()}, platform::kInfinite);
     } else {
         ring.BlocksReady().Wait(1);
     }
+}
+
+QueuePassResult ReadQueuePass(CBlockRing& ring,
+                              const std::function<void(uint8_t* block, uint32_t size)>& process,
+                              platform::Event* stop) {
+    const QueuePassResult result = ReadQueueBlocks(ring, process);
+    WaitForQueueBlocks(ring, stop);
     return result;
 }

@@ -111,10 +111,17 @@ struct QueuePassResult {
 // Reader side of the queue protocol, one pass: when the ring overflowed, the blocks
 // counted at the start are dropped unread; otherwise each of them is handed to
 // `process` in place and then popped. Blocks committed meanwhile wait for the next
-// pass. Ends with the reader's pause, which lasts until the ring signals a block or
-// a failed Reserve (at once when that happened during the pass), or until `stop`
-// (the reader thread's ThreadCtrl::StopEvent) is signalled; without a stop event
-// it lasts at most 1 ms.
+// pass.
+QueuePassResult ReadQueueBlocks(CBlockRing& ring,
+                                const std::function<void(uint8_t* block, uint32_t size)>& process);
+
+// The reader's pause after a pass: lasts until the ring signals a block or a failed
+// Reserve (at once when that happened during the pass), or until `stop` (the reader
+// thread's ThreadCtrl::StopEvent) is signalled; without a stop event it lasts at
+// most 1 ms.
+void WaitForQueueBlocks(CBlockRing& ring, platform::Event* stop = nullptr);
+
+// One pass, then the pause.
 QueuePassResult ReadQueuePass(CBlockRing& ring,
                               const std::function<void(uint8_t* block, uint32_t size)>& process,
                               platform::Event* stop = nullptr);

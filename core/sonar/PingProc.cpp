@@ -389,9 +389,10 @@ bool ParseImageBlock(const uint8_t* block, uint32_t size, ImageBlockView& out) {
 
 void PingProcThreadProc(ThreadCtrl& ctrl) {
     while (ctrl.WaitForWork()) {
-        const QueuePassResult pass = ReadQueuePass(
-            g_sonarRing, [](uint8_t* ping, uint32_t size) { ProcessPing(ping, size); }, &ctrl.StopEvent());
+        const QueuePassResult pass =
+            ReadQueueBlocks(g_sonarRing, [](uint8_t* ping, uint32_t size) { ProcessPing(ping, size); });
         if (pass.dropped) g_pingProcCounters.backlogDropped.fetch_add(pass.dropped, std::memory_order_relaxed);
+        WaitForQueueBlocks(g_sonarRing, &ctrl.StopEvent());
     }
 }
 

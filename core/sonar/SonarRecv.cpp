@@ -13,7 +13,6 @@
 #include "core/sonar/SonarFramer.h"
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
-#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "shared/PacketHeader.h"
 #include "shared/PerfTimer.h"
@@ -49,19 +48,33 @@ private:
     CPerfTimer m_timer;
 };
 
-// What a receive thread does with a read that found no data.
-void HandleReadFailure(const platform::IoResult& r, CSonarFramer& framer, bool simulated) {
-    if (r.error == platform::SockErr::ConnectionLost) {
-        framer.Reset();
-        if (simulated) {
-            g_bSimSonarLinkUp.store(false);
-            g_statusBoard.LogAuxNetAbnormal();
-        } else {
-            g_bSonarLinkUp.store(false);
-            g_statusBoard.LogSonarNetAbnormal();
-        }
+// What a receive thread does with a read that found no data, ending with its
+// pause: with nothing to read it waits for data, a new socket or the stop; on
+// a lost connection (whose dead socket stays installed and would wake it at
+// once) and on other errors it waits 1 ms, or less when a socket is installed
+// or the stop comes, before it reads again.
+void HandleReadFailure(const platform::IoResult& r, CSonarFramer& framer, SonarConnection& conn, ThreadCtrl& ctrl,
+                       bool simulated) {
+    constexpr uint32_t kRetryMs = 1;
+    switch (r.error) {
+        case platform::SockErr::WouldBlock:
+        case platform::SockErr::NotSocket:  // no socket yet: only an installation helps
+            conn.WaitForData(ctrl.StopEvent(), platform::kInfinite);
+            return;
+        case platform::SockErr::ConnectionLost:
+            framer.Reset();
+            if (simulated) {
+                g_bSimSonarLinkUp.store(false);
+                g_statusBoard.LogAuxNetAbnormal();
+            } else {
+                g_bSonarLinkUp.store(false);
+                g_statusBoard.LogSonarNetAbnormal();
+            }
+            break;
+        default:
+            break;
     }
-    platform::SleepMs(1);
+    conn.WaitForData(ctrl.StopEvent(), kRetryMs, false);
 }
 
 // Records one read of the device connection as a REC_RAW_SONAR record while
@@ -111,7 +124,7 @@ void RunSonarRecv(ThreadCtrl& ctrl, bool simulated) {
         uint8_t* space = framer.ReadSpace();
         const platform::IoResult r = conn.Recv(space, kSonarReadMax);
         if (!r.Ok() || r.bytes == 0) {
-            HandleReadFailure(r, framer, simulated);
+            HandleReadFailure(r, framer, conn, ctrl, simulated);
             continue;
         }
         const uint32_t n = static_cast<uint32_t>(r.bytes);

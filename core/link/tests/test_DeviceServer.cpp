@@ -394,6 +394,9 @@ protected:
 };
 
 TEST_F(ServerTest, EachServedPeerIsInstalledAndItsReceiveThreadStarted) {
+    const std::string log = File("main.log");
+    g_mainLog.SetPath(log);
+    g_mainLog.Open();
     StartDeviceServer();
     StartDeviceServer();  // a second start does nothing
 
@@ -428,11 +431,23 @@ TEST_F(ServerTest, EachServedPeerIsInstalledAndItsReceiveThreadStarted) {
         EXPECT_EQ(1, Receiver(l.cls).ThreadsBegun());
     }
     // The sonar command link asks for 1 MB in both directions, the sonar data
-    // link for 100 MB of receive buffer (the system caps both).
+    // link for 100 MB of receive buffer: the system caps both unless the
+    // program may lift its limit. What was granted is in the main log.
     const int cmdRecv = g_sockConn_CONTROL.WithSocket([](const Socket& s) { return platform::RecvBufferSize(s); });
+    const int cmdSend = g_sockConn_CONTROL.WithSocket([](const Socket& s) { return platform::SendBufferSize(s); });
     const int dataRecv = g_sockConn_SONAR.WithSocket([](const Socket& s) { return platform::RecvBufferSize(s); });
     EXPECT_GT(cmdRecv, 65536);
     EXPECT_GE(dataRecv, cmdRecv);
+    g_mainLog.Close();
+    const std::string text = config_test::ReadText(log);
+    for (const std::string& line :
+         {"SONAR SO_RCVBUF asked 104857600, granted " + std::to_string(dataRecv),
+          "CONTROL SO_RCVBUF asked 1048576, granted " + std::to_string(cmdRecv),
+          "CONTROL SO_SNDBUF asked 1048576, granted " + std::to_string(cmdSend)})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const bool capped = dataRecv / 2 < 104857600;
+    EXPECT_EQ(capped, text.find("SO_RCVBUF asked 104857600, granted " + std::to_string(dataRecv) +
+                                " (capped by net.core.rmem_max)") != std::string::npos);
     EXPECT_TRUE(Boxes().empty());
     // No simulated link was touched.
     EXPECT_FALSE(Receiver(PeerClass::SimSonarData).Running());

@@ -2,13 +2,26 @@
 // fast as the socket takes them on a simulated sonar data connection; the
 // simulated receive thread frames them into g_sonarRing and the
 // ping-processing thread turns them into AlgoBlocks and ImageBlocks, which a
-// reader takes off the rings. Target: at least 10 times a saturated gigabit
-// link (1.25 GB/s), with no ping lost anywhere on the way.
+// reader takes off the rings. Targets, with no ping lost anywhere on the way:
+// 10 times a saturated gigabit link (1.25 GB/s), paced and unpaced, while a
+// competing process keeps every core busy (as survey software beside the
+// program does on a ship's PC), and 20 times on a quiet machine.
+//
+// The competing process is this program started again with --spin: one busy
+// thread per core at normal priority, killed when the case ends.
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -42,13 +55,51 @@ Bytes TwoMegabytePing(uint32_t number) {
     return BuildPing(parts);
 }
 
+// The competing load: a child process with one busy thread per core.
+class CompetingLoad {
+public:
+    explicit CompetingLoad(bool on) {
+        if (!on) return;
+        char self[] = "/proc/self/exe";
+        char spin[] = "--spin";
+        char* argv[] = {self, spin, nullptr};
+        if (posix_spawn(&m_pid, self, nullptr, nullptr, argv, environ) != 0) m_pid = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it occupy the cores
+    }
+    ~CompetingLoad() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Failed() const { return m_pid < 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// The body of the competing process; it ends with its parent.
+[[noreturn]] void Spin() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) _exit(0);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < cores; ++i)
+        threads.emplace_back([] {
+            for (volatile uint64_t n = 0;; n = n + 1) {
+            }
+        });
+    for (volatile uint64_t n = 0;; n = n + 1) {
+    }
+}
+
 uint64_t Lost() {
     return g_sonarRecvCounters.pingsRingFull.load() + g_pingProcCounters.backlogDropped.load() +
            g_pingProcCounters.rejected.load() + g_pingProcCounters.algoLost.load() +
            g_pingProcCounters.imageLost.load();
 }
 
-// Argument: the sender's pace in MB/s (0: as fast as the socket takes it).
+// Arguments: the sender's pace in MB/s (0: as fast as the socket takes it),
+// and 1 to run beside a competing process that keeps every core busy.
 void BM_SonarLoopbackPipeline(benchmark::State& state) {
     const double paceBytesPerSec = static_cast<double>(state.range(0)) * 1e6;
     g_sonarRing.InitRing(kSonarRingSize);
@@ -64,7 +115,7 @@ void BM_SonarLoopbackPipeline(benchmark::State& state) {
         return;
     }
     platform::SetNonBlocking(pair.server);
-    platform::SetRecvBufferSize(pair.server, 104857600);  // as the simulation server sets it
+    platform::RequestRecvBuffer(pair.server, 104857600);  // as the simulation server asks for it
     platform::SetSendBufferSize(pair.client, 16 << 20);
     g_sockSimConn_SONAR.LinkUp().store(true);
     g_sockSimConn_SONAR.Install(std::move(pair.server));
@@ -105,6 +156,13 @@ void BM_SonarLoopbackPipeline(benchmark::State& state) {
     algoSeen.store(0);
     imageSeen.store(0);
 
+    const CompetingLoad load(state.range(1) != 0);
+    if (load.Failed()) {
+        state.SkipWithError("no competing process");
+        return;
+    }
+    const uint64_t ringFullBefore = g_sonarRecvCounters.pingsRingFull.load();
+    const uint64_t algoLostBefore = g_pingProcCounters.algoLost.load();
     const uint64_t lostBefore = Lost();
     uint64_t sent = 0;
     double seconds = 0.0;
@@ -133,11 +191,30 @@ void BM_SonarLoopbackPipeline(benchmark::State& state) {
     state.counters["MB_per_s"] = bytes / 1e6 / seconds;
     state.counters["x_gigabit"] = bytes / 125e6 / seconds;
     state.counters["pings_lost"] = static_cast<double>(Lost() - lostBefore);
+    state.counters["sonar_ring_full"] = static_cast<double>(g_sonarRecvCounters.pingsRingFull.load() - ringFullBefore);
+    state.counters["algo_ring_full"] = static_cast<double>(g_pingProcCounters.algoLost.load() - algoLostBefore);
     state.counters["image_blocks"] = static_cast<double>(imageSeen.load());
 }
-// 10 and 20 times a saturated gigabit link, and as fast as the socket goes.
-BENCHMARK(BM_SonarLoopbackPipeline)->Arg(1250)->Arg(2500)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// 10 and 20 times a saturated gigabit link and as fast as the socket goes on a
+// quiet machine; 10 times and as fast as it goes beside the competing load.
+BENCHMARK(BM_SonarLoopbackPipeline)
+    ->ArgNames({"MBps", "busy"})
+    ->Args({1250, 0})
+    ->Args({2500, 0})
+    ->Args({0, 0})
+    ->Args({1250, 1})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--spin") == 0) Spin();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
