@@ -147,7 +147,9 @@ float time_of_day(const uint8_t* fb)
     return whole + static_cast<float>(platform::ReadU32LE(fb + firstblock::kMicroseconds)) * 0.000001f;
 }
 
-// Sample rate over the sample-block divisor; 0 (no usable rate) for a zero divisor.
+// Sample rate over the sample-block divisor; 0 (no usable rate) for a zero
+// divisor, which is legal: only the advice needs the block rate, and it skips
+// a ping without one.
 float block_rate(const uint8_t* fb)
 {
     const uint8_t divisor = fb[firstblock::kDecimWc];

@@ -66,7 +66,7 @@ void copy_rank_rows(const sondrek_outputs& out, int first_row, const detect_debu
     for (int r = 0; r < kRanksShown; ++r) row(out, first_row + r)[beam] = static_cast<float>(d.position[r][beam]);
 }
 
-// A ping whose sound speed or sample rates are no usable numbers has no
+// A ping whose sound speed or sample rate is no usable number has no
 // detections: every result stays empty and no advice is given.
 void empty_ping(const sondrek_inputs& in, const sondrek_outputs& out)
 {
@@ -156,7 +156,8 @@ void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_stat
     const mode_constants mode = mode_constants_for(mode_byte, platform::ReadU16LE(fb + firstblock::kPulseWidthUs));
     const float fs = platform::ReadF32LE(fb + firstblock::kSampleRate) * mode.sample_rate_factor;
     const float c = in.sound_speed;
-    if (!positive_finite(c) || !positive_finite(fs) || !positive_finite(in.block_rate)) {
+    // The block rate serves the advice only, which skips a ping without one.
+    if (!positive_finite(c) || !positive_finite(fs)) {
         empty_ping(in, out);
         return;
     }

@@ -208,7 +208,6 @@ TEST_F(EntryTest, UnusableRatesGiveAPingWithoutDetectionsOrAdvice)
         {"negative sample rate", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], -96000.0f); }},
         {"NaN sample rate", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], std::nanf("")); }},
         {"infinite sample rate", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], INFINITY); }},
-        {"zero divisor", [](survey_gen::Ping& p) { p.firstBlock[firstblock::kDecimWc] = 0; }},
     };
     for (const Case& c : cases) {
         survey_gen::Ping p = flat_ping();
@@ -226,6 +225,38 @@ TEST_F(EntryTest, UnusableRatesGiveAPingWithoutDetectionsOrAdvice)
         EXPECT_EQ(m_out.EstimatedDepth, 0.0f) << c.what;
         for (int b = 0; b < 64; ++b) EXPECT_EQ(m_out.AutoParaAdvice[b], b == 0x14 ? 1 : 0) << c.what << " byte " << b;
     }
+}
+
+TEST_F(EntryTest, ZeroBlockRateDivisorSkipsOnlyTheAdvice)
+{
+    // Saturated amplitudes give a gain decrease on the fourth ping when the
+    // block rate is known; with divisor 0 the same pings are detected alike
+    // and give no advice at all.
+    survey_gen::Ping p = flat_ping();
+    for (std::size_t k = 0; k + survey_gen::kAmpBlockBytes <= p.ampBuffer.size(); k += survey_gen::kAmpBlockBytes)
+        platform::WriteU16LE(&p.ampBuffer[k + survey_gen::kAmpBlockMaxOffset], 40000);
+    BoundPing usual(p);
+    p.firstBlock[firstblock::kDecimWc] = 0;
+    BoundPing noDivisor(p);
+
+    for (int n = 0; n < 4; ++n) Call(usual);
+    const auto usualTimes = m_arrays.beamTime;
+    const auto usualKinds = m_arrays.beamKind;
+    const auto usualCurves = m_arrays.curves;
+    const float usualDepth = m_out.EstimatedDepth;
+    ASSERT_TRUE(m_out.AutoParaAdvice[3] == 1 || m_out.AutoParaAdvice[6] == 1)
+        << "the saturated pings must give advice with a block rate";
+
+    Load();
+    for (int n = 0; n < 4; ++n) {
+        Call(noDivisor);
+        for (int b = 0; b < 64; ++b) ASSERT_EQ(m_out.AutoParaAdvice[b], b == 0x14 ? 1 : 0) << "ping " << n << " byte " << b;
+    }
+    EXPECT_GT(std::count_if(usualTimes.begin(), usualTimes.end(), [](float t) { return t > 0.0f; }), 500);
+    EXPECT_EQ(m_arrays.beamTime, usualTimes);
+    EXPECT_EQ(m_arrays.beamKind, usualKinds);
+    EXPECT_EQ(m_arrays.curves, usualCurves);
+    EXPECT_EQ(m_out.EstimatedDepth, usualDepth);
 }
 
 TEST_F(EntryTest, BeamCountBeyondTheArraysIsHarmless)
