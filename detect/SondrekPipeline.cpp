@@ -61,6 +61,10 @@ void clear_advice(uint8_t* advice)
 
 bool positive_finite(float v) { return std::isfinite(v) && v > 0.0f; }
 
+// A sample rate the pipeline can work with: positive, finite, and with a
+// finite sample period (a rate of 1e-42 has none; its times would be NaN).
+bool usable_sample_rate(float fs) { return positive_finite(fs) && std::isfinite(1.0f / fs); }
+
 void copy_rank_rows(const sondrek_outputs& out, int first_row, const detect_debug_block& d, int beam)
 {
     for (int r = 0; r < kRanksShown; ++r) row(out, first_row + r)[beam] = static_cast<float>(d.position[r][beam]);
@@ -157,7 +161,7 @@ void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_stat
     const float fs = platform::ReadF32LE(fb + firstblock::kSampleRate) * mode.sample_rate_factor;
     const float c = in.sound_speed;
     // The block rate serves the advice only, which skips a ping without one.
-    if (!positive_finite(c) || !positive_finite(fs)) {
+    if (!positive_finite(c) || !usable_sample_rate(fs)) {
         empty_ping(in, out);
         return;
     }

@@ -208,6 +208,7 @@ TEST_F(EntryTest, UnusableRatesGiveAPingWithoutDetectionsOrAdvice)
         {"negative sample rate", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], -96000.0f); }},
         {"NaN sample rate", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], std::nanf("")); }},
         {"infinite sample rate", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], INFINITY); }},
+        {"sample rate without a finite period", [](survey_gen::Ping& p) { platform::WriteF32LE(&p.firstBlock[firstblock::kSampleRate], 1e-42f); }},
     };
     for (const Case& c : cases) {
         survey_gen::Ping p = flat_ping();
