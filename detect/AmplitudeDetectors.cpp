@@ -29,7 +29,8 @@ void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kin
     for (int s = 0; s < counted && n < kCandidateSlots; ++s) {
         const int i = slot_index(s, beam);
         const float pos = t.position[i];
-        if (pos < g0 || pos > g1) continue;
+        // Written as "inside" so that a NaN gate end takes no candidate.
+        if (!(pos >= g0 && pos <= g1)) continue;
         slots[n] = s;
         keys[n] = kind == key_kind::snr ? t.snr[i] : t.snr[i] * t.amplitude[i];
         ++n;

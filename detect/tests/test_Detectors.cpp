@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +99,24 @@ TEST(Detectors, GateEndsAreIncludedAndEmptyGatesLeaveTheBeam)
     run(Det::wmt, 50, 200);
     EXPECT_EQ(g_result.sample_num[kBeam], 100.0f);
     EXPECT_EQ(g_debug.count[kBeam], 1.0);
+}
+
+TEST(Detectors, AGateWithANaNEndTakesNoCandidate)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        float g0, g1;
+    } cases[] = {{"NaN start", nan, 200}, {"NaN end", 50, nan}, {"both NaN", nan, nan}};
+    for (const Det det : {Det::wmt, Det::set2, Det::set3}) {
+        for (const Case& c : cases) {
+            fill({{60, 30, 100}, {120, 40, 200}, {180, 50, 300}});
+            g_result.sample_num[kBeam] = 42.0f;
+            run(det, c.g0, c.g1);
+            EXPECT_EQ(g_result.sample_num[kBeam], 42.0f) << c.what;
+            EXPECT_EQ(g_debug.count[kBeam], 0.0) << c.what;
+        }
+    }
 }
 
 TEST(Detectors, ResultFieldsAndAmplitudeSaturation)
