@@ -80,13 +80,31 @@ bool IsMonitorSender(const Ipv4Endpoint& from)
     return from.addr == platform::Ipv4Loopback();
 }
 
+namespace {
+
+// Binds the channel's socket to 127.0.0.1:port. When the port is taken the
+// channel must still report, so the socket takes a free loopback port instead
+// (what an unbound socket gets at its first send, kept off the other
+// interfaces); the failed bind is logged once, here.
+bool BindLoopback(const platform::Socket& s, std::uint16_t port)
+{
+    const platform::IoResult bound = platform::Bind(s, Ipv4Endpoint{platform::Ipv4Loopback(), port});
+    if (bound.Ok())
+        return true;
+    std::fprintf(stderr, "Monitor channel: bind to 127.0.0.1:%u failed (%s); reports go out from another port\n",
+                 static_cast<unsigned>(port), std::strerror(bound.sysErrno));
+    return platform::Bind(s, Ipv4Endpoint{platform::Ipv4Loopback(), 0}).Ok();
+}
+
+}  // namespace
+
 bool DebugMonitorChannel::Open(MonitorPorts ports)
 {
     m_socket.Close();
     platform::Socket s = platform::Socket::Open(platform::Socket::Kind::Udp);
     if (!s.IsValid())
         return false;
-    if (!platform::Bind(s, Ipv4Endpoint{platform::Ipv4Loopback(), ports.local}).Ok())
+    if (!BindLoopback(s, ports.local))
         return false;
     if (!platform::SetNonBlocking(s))
         return false;

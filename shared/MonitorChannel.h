@@ -69,8 +69,10 @@ public:
     DebugMonitorChannel& operator=(const DebugMonitorChannel&) = delete;
 
     // Creates the socket and binds it to 127.0.0.1:ports.local (non-blocking);
-    // reports go to 127.0.0.1:ports.report. A socket that cannot be created or
-    // bound (port taken) leaves the channel closed. Reopening closes first.
+    // reports go to 127.0.0.1:ports.report. When that port is taken the
+    // channel logs the failed bind once (standard error) and works from a free
+    // loopback port instead. A socket that cannot be created leaves the
+    // channel closed. Reopening closes first.
     bool Open(MonitorPorts ports);
     bool IsOpen() const { return m_socket.IsValid(); }
     void Close() { m_socket.Close(); }

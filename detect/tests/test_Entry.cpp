@@ -427,18 +427,28 @@ TEST_F(EntryTest, MonitorCommands)
     }
 }
 
-TEST_F(EntryTest, FailedMonitorBindLeavesTheChannelClosed)
+TEST_F(EntryTest, FailedMonitorBindStillSendsReports)
 {
-    // Another socket holds the port: the library's channel stays closed and
-    // detection goes on unaffected.
+    // Another socket holds the port: the library logs that once, reports from
+    // another loopback port, and detection goes on unaffected.
     platform::Socket holder = platform::Socket::Open(platform::Socket::Kind::Udp);
     ASSERT_TRUE(platform::Bind(holder, {platform::Ipv4Loopback(), 0}).Ok());
     platform::Ipv4Endpoint taken;
     ASSERT_TRUE(platform::LocalEndpoint(holder, taken));
+    testing::internal::CaptureStderr();
     library_load({taken.port, m_tool.Port()});
-    EXPECT_FALSE(monitor_channel().IsOpen());
     BoundPing ping(flat_ping());
     Call(ping);
-    EXPECT_TRUE(m_tool.Receive(100).empty());
+    const std::string first = NextReport();
+    m_clock.AdvanceMs(600);
+    Call(ping);
+    const std::string second = NextReport();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(monitor_channel().IsOpen());
+    EXPECT_NE(first.find("ping_num ="), std::string::npos);
+    EXPECT_NE(second.find("ping_num ="), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("bind to 127.0.0.1:" + std::to_string(taken.port) + " failed"), std::string::npos) << log;
     EXPECT_EQ(m_out.ResultCode, 3u);
+    EXPECT_GT(std::count_if(m_arrays.beamTime.begin(), m_arrays.beamTime.end(), [](float t) { return t > 0.0f; }), 500);
 }

@@ -243,21 +243,41 @@ TEST(MonitorChannel, OtherLoopbackSenderIsIgnored)
     EXPECT_TRUE(stranger.Receive(30).empty());
 }
 
-TEST(MonitorChannel, TakenPortLeavesTheChannelClosed)
+TEST(MonitorChannel, TakenPortStillReportsFromAnotherLoopbackPortAndLogsOnce)
 {
     Tool tool;
     DebugMonitorChannel first;
     ASSERT_TRUE(first.Open({0, tool.at.port}));
     ASSERT_NE(first.LocalPort(), 0);
 
+    testing::internal::CaptureStderr();
     DebugMonitorChannel second;
-    EXPECT_FALSE(second.Open({first.LocalPort(), tool.at.port}));
-    EXPECT_FALSE(second.IsOpen());
-    EXPECT_EQ(second.LocalPort(), 0);
-    EXPECT_FALSE(second.SendReport("x"));
-    EXPECT_FALSE(second.Poll().received);
+    const bool opened = second.Open({first.LocalPort(), tool.at.port});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(second.SendReport("report " + std::to_string(i)));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(second.IsOpen());
+    EXPECT_NE(second.LocalPort(), 0);
+    EXPECT_NE(second.LocalPort(), first.LocalPort());
+    const std::string port = std::to_string(first.LocalPort());
+    EXPECT_NE(log.find("bind to 127.0.0.1:" + port + " failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
 
-    // The open channel is unaffected and still reports.
+    // Its reports arrive from 127.0.0.1 and its poll answers the tool there.
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::uint8_t> got = tool.Receive();
+        EXPECT_EQ(std::string(got.begin(), got.end()), "report " + std::to_string(i));
+    }
+    tool.SendToChannel(second, "$abcddebugmode,000,000,000,000,000");
+    testing::internal::CaptureStdout();
+    const MonitorPollResult r = PollArrived(second);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(r.received);
+    EXPECT_EQ(r.command.kind, MonitorCommandKind::DebugMode);
+    EXPECT_EQ(tool.Receive().size(), kMonitorDatagramSize);
+
+    // The channel on the port is unaffected and still reports.
     EXPECT_TRUE(first.SendReport("still here"));
     const std::vector<std::uint8_t> got = tool.Receive();
     EXPECT_EQ(std::string(got.begin(), got.end()), "still here");
