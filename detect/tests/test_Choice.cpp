@@ -109,6 +109,32 @@ TEST(AngleLimits, AnEmptyCTakesBBeforeTheCLimitsApply)
     EXPECT_EQ(g_c.sample_num[3], 0.0f);
 }
 
+TEST(AngleLimits, AnEmptyCTakesBWithin70DegreesOrInShallowWater)
+{
+    // B is deeper than t8 and survives at none of these angles; what C holds
+    // afterwards is what it took from B.
+    struct Case {
+        float deg;
+        float bDepth;
+        bool cTakesB;
+    } cases[] = {
+        {69.0f, -20.0f, true},  {-69.0f, -20.0f, true}, {71.0f, -20.0f, false}, {72.0f, -20.0f, false},
+        {74.0f, -20.0f, false}, {-72.0f, -20.0f, false}, {72.0f, -7.0f, true},  {72.0f, -8.0f, false},
+    };
+    reset();
+    const int n = static_cast<int>(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        g_theta[i] = rad(cases[i].deg);
+        set(g_b, i, kT8 + 50.0f, 10.0f, 321, cases[i].bDepth);
+    }
+    apply_angle_limits(g_a, g_b, g_c, g_theta, kT8);
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(g_c.sample_num[i], c.cTakesB ? kT8 + 50.0f : 0.0f) << c.deg << " deg, B at " << c.bDepth;
+        EXPECT_EQ(g_c.snr[i], c.cTakesB ? 60.0f : 0.0f) << c.deg << " deg, B at " << c.bDepth;
+    }
+}
+
 TEST(Choice, ScoresTiesTerrainFlagsAndTheFallback)
 {
     // Scores: A = max x snr x 0.5, B = max x snr, C = max x snr x 6.

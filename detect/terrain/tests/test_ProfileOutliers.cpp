@@ -237,6 +237,62 @@ TEST_F(ProfileOutliers, MedianTestClearsBeamsFarFromBothSides)
     EXPECT_EQ(toa.depth[300], -54.0f);
 }
 
+TEST_F(ProfileOutliers, MedianTestRules)
+{
+    // Beam 300 at -50 m among neighbours at -50 m (close, within 5 %) and at
+    // a far depth on each side. Each case names the rule that decides it.
+    struct {
+        const char* rule;
+        float left, right;      // depth of the far neighbours on each side
+        int close_left, close_right;    // neighbours at -50 m, nearest first
+        bool kept;
+    } cases[] = {
+        {"far from both medians: cleared", -100.0f, -100.0f, 1, 1, false},
+        {"within 30 % of the right median alone: kept", -100.0f, -55.0f, 2, 3, true},
+        {"within 30 % of the left median alone: kept", -55.0f, -100.0f, 2, 3, true},
+        {"five close neighbours are not more than five: cleared", -100.0f, -100.0f, 2, 3, false},
+        {"six close neighbours are more than five: kept", -100.0f, -100.0f, 3, 3, true},
+    };
+    for (const auto& c : cases) {
+        clear_profile(toa);
+        for (int k = 1; k <= 10; ++k) {
+            toa.depth[300 - k] = k <= c.close_left ? -50.0f : c.left;
+            toa.depth[300 + k] = k <= c.close_right ? -50.0f : c.right;
+        }
+        toa.depth[300] = -50.0f;
+        toa.snr[300] = 1.0f;
+        remove_abnormal_median(toa, kBeamCount);
+        EXPECT_EQ(is_valid_depth(toa.depth[300]), c.kept) << c.rule;
+    }
+}
+
+TEST_F(ProfileOutliers, SlopeRemovalSplitsTheHalvesAtBeam320)
+{
+    // Across-track distances growing outward in one direction only: in one
+    // half every point is out of order, in the other none is. Beam 319 is the
+    // last port beam, beam 320 the first starboard one.
+    struct {
+        const char* what;
+        float sign;
+        int first_removed, last_removed;
+    } cases[] = {
+        {"rising x: the port half is out of order", 1.0f, 0, 319},
+        {"falling x: the starboard half is out of order", -1.0f, 320, 639},
+    };
+    for (const auto& c : cases) {
+        float x[kBeamCount], depth[kBeamCount];
+        for (int i = 0; i < kBeamCount; ++i) {
+            x[i] = c.sign * (1000.0f + static_cast<float>(i));
+            depth[i] = -50.0f;
+        }
+        EXPECT_EQ(multibeam_remove_slope(x, depth, kBeamCount), 320) << c.what;
+        for (int i = 0; i < kBeamCount; ++i) {
+            const bool removed = i >= c.first_removed && i <= c.last_removed;
+            ASSERT_EQ(depth[i] == 0.0f, removed) << c.what << ", beam " << i;
+        }
+    }
+}
+
 TEST_F(ProfileOutliers, SubProfileFormListsWhatItRemoved)
 {
     // Beams 0, 4, 8, ... of a flat profile with one spike.

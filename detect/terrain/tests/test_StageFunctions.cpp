@@ -216,6 +216,61 @@ TEST_F(StageFunctions, Set3IsReselectedFromTheDetectorsBestCandidates)
     }
 }
 
+TEST_F(StageFunctions, Set3ReselectionReachesExactly0_2m)
+{
+    // One metre per sample at beam b, and a reference of -1/32 m from the ten
+    // beams around it, so that a candidate's distance to the reference is
+    // exactly 0.2 m in single precision.
+    const int b = 150;
+    geometry.rc[b] = 1.0f;
+    const float ref = -0.03125f;
+    const float at_reach = 0.2f - ref;
+    ASSERT_EQ(at_reach + ref, 0.2f);
+    struct {
+        const char* what;
+        float candidate;    // position in samples = depth in metres
+        bool reselected;
+    } cases[] = {
+        {"exactly 0.2 m away", at_reach, true},
+        {"just beyond 0.2 m", std::nextafter(at_reach, 1.0f), false},
+    };
+    for (const auto& c : cases) {
+        plane_profile(geometry, 50.0, 0.0, toa);
+        for (int i = b - 5; i <= b + 5; ++i)
+            toa.depth[i] = ref;
+        toa.sample_num[b] = 3.0f;
+        toa.depth[b] = -3.0f;
+        std::memset(&debug, 0, sizeof debug);
+        debug.count[b] = 2;
+        debug.position[0][b] = 7.0;
+        debug.position[1][b] = c.candidate;
+        reselect_set3_and_clear_edges(toa, debug, geometry);
+        EXPECT_EQ(toa.depth[b], c.reselected ? -c.candidate : -3.0f) << c.what;
+    }
+}
+
+TEST_F(StageFunctions, MirrorEchoFlagBandsExcludeTheir20DegreeLimit)
+{
+    // A flat seabed (slope angle 0); beam 300 looks exactly 20 degrees off it
+    // in single precision, beam 301 just less.
+    const float at_limit = 0.34906584f;
+    ASSERT_EQ(at_limit * 57.29578f, 20.0f);
+    float theta[kBeamCount] = {};
+    theta[300] = at_limit;
+    theta[301] = std::nextafter(at_limit, 0.0f);
+    theta[302] = -at_limit;
+    for (int i = 0; i < kBeamCount; ++i) {
+        toa.depth[i] = -50.0f;
+        toa.horizontal[i] = static_cast<float>(i - 320);
+    }
+    uint8_t flags[kBeamCount];
+    mirror_echo_search_angle(toa, theta, flags);
+    EXPECT_EQ(flags[300], 1) << "20 degrees is outside the inner band";
+    EXPECT_EQ(flags[301], 2);
+    EXPECT_EQ(flags[302], 1);
+    EXPECT_EQ(flags[0], 2);
+}
+
 TEST_F(StageFunctions, MirrorEchoFlagsFollowTheSeabedSlope)
 {
     for (const double slope : {0.0, 10.0}) {
