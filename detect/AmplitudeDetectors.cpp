@@ -3,55 +3,63 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
-#include "detect/terrain/SmallSort.h"
 #include "platform/FloatConv.h"
 
 namespace sondrek {
 
 namespace {
 
-// Up to this many candidates are ranked by insertion.
-constexpr int kFewCandidates = 16;
-
 enum class key_kind { snr, snr_times_amplitude };
 enum class snr_rounding { half_away, toward_zero };
+
+// The best candidates of a beam by descending key, ties in collection order
+// (the order a stable sort gives): a short list kept sorted as candidates
+// arrive, so only the ranks that are reported are ever ordered.
+struct best_ranks {
+    int count = 0;
+    int index[kDebugRanks];  // into the collected candidates
+    float key[kDebugRanks];
+
+    void offer(int candidate, float k)
+    {
+        // A later candidate ranks after every earlier one with the same key.
+        if (count == kDebugRanks && !(k > key[count - 1])) return;
+        int j = count < kDebugRanks ? count++ : count - 1;
+        for (; j > 0 && k > key[j - 1]; --j) {
+            index[j] = index[j - 1];
+            key[j] = key[j - 1];
+        }
+        index[j] = candidate;
+        key[j] = k;
+    }
+};
 
 void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kind kind, float factor,
                  snr_rounding rounding, TOA_ccccc& result, detect_debug_block& debug)
 {
-    // The beam's counted candidates inside the gate, in slot order.
-    int slots[kCandidateSlots];
-    float keys[kCandidateSlots];
+    // The beam's candidates inside the gate, in packet order.
+    int pool[kMaxCounted];
+    float keys[kMaxCounted];
     int n = 0;
-    const int counted = std::min(t.count[beam], kMaxCounted);
-    for (int s = 0; s < counted && n < kCandidateSlots; ++s) {
-        const int i = slot_index(s, beam);
-        const float pos = t.position[i];
+    best_ranks best;
+    const int first = t.first[beam];
+    const int end = first + t.count[beam];
+    for (int i = first; i < end; ++i) {
+        const float pos = t.pool[i].position;
         // Written as "inside" so that a NaN gate end takes no candidate.
         if (!(pos >= g0 && pos <= g1)) continue;
-        slots[n] = s;
-        keys[n] = kind == key_kind::snr ? t.snr[i] : t.snr[i] * t.amplitude[i];
+        const float snr = static_cast<float>(t.pool[i].snr);
+        const float key = kind == key_kind::snr ? snr : snr * t.pool[i].amplitude;
+        pool[n] = i;
+        keys[n] = key;
+        best.offer(n, key);
         ++n;
     }
     if (n == 0) return;
 
-    // Ranks: the collected candidates by descending key, ties in slot order
-    // (a stable sort). Sorting with the position in the list as the tie-break
-    // gives exactly that order without the temporary buffer that
-    // std::stable_sort allocates. That order is total, so any sort gives the
-    // same ranks; the few candidates of a usual beam take a plain insertion
-    // sort, which costs less than std::sort's general form.
-    int order[kCandidateSlots];
-    std::iota(order, order + n, 0);
-    const auto ranks_before = [&](int a, int b) { return keys[a] > keys[b] || (keys[a] == keys[b] && a < b); };
-    if (n <= kFewCandidates)
-        sort_few(order, n, ranks_before);
-    else
-        std::sort(order, order + n, ranks_before);
-
-    const float threshold = static_cast<float>(platform::RoundHalfAway(factor * keys[order[0]]));
+    // The first candidate whose key is above the threshold, else the last.
+    const float threshold = static_cast<float>(platform::RoundHalfAway(factor * best.key[0]));
     int chosen = n - 1;
     for (int k = 0; k < n; ++k) {
         if (keys[k] > threshold) {
@@ -60,22 +68,21 @@ void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kin
         }
     }
 
-    const int ci = slot_index(slots[chosen], beam);
-    const float snr = t.snr[ci];
-    result.sample_num[beam] = t.position[ci];
+    const candidate& c = t.pool[pool[chosen]];
+    const float snr = static_cast<float>(c.snr);
+    result.sample_num[beam] = c.position;
     result.snr[beam] = rounding == snr_rounding::half_away ? static_cast<float>(platform::RoundHalfAway(snr))
                                                            : std::trunc(snr);
     // Amplitudes reach 65535 x 2^7; the 16-bit field saturates.
-    result.max[beam] = platform::SaturatingRound<uint16_t>(t.amplitude[ci]);
+    result.max[beam] = platform::SaturatingRound<uint16_t>(c.amplitude);
     result.depth[beam] = 0.0f;
 
-    const int ranks = std::min(n, kDebugRanks);
-    debug.count[beam] = ranks;
-    for (int r = 0; r < ranks; ++r) {
-        const int ri = slot_index(slots[order[r]], beam);
-        debug.position[r][beam] = t.position[ri];
-        debug.snr[r][beam] = t.snr[ri];
-        debug.amplitude[r][beam] = t.amplitude[ri];
+    debug.count[beam] = best.count;
+    for (int r = 0; r < best.count; ++r) {
+        const candidate& ranked = t.pool[pool[best.index[r]]];
+        debug.position[r][beam] = ranked.position;
+        debug.snr[r][beam] = ranked.snr;
+        debug.amplitude[r][beam] = ranked.amplitude;
     }
 }
 

@@ -13,7 +13,6 @@
 
 namespace sondrek {
 
-constexpr int kCandidateSlots = 1000;   // slots per beam and set
 constexpr int kMaxCounted = 999;        // counted candidates per beam and set
 constexpr uint16_t kRecordMark = 0xFFFF;
 
@@ -24,41 +23,84 @@ struct mode_constants {
 };
 mode_constants mode_constants_for(uint8_t mode, uint16_t pulse_word);
 
-// One set's candidates: a count per beam and, per field, 1000 slots x 640
-// beams (slot-major: element slot * kBeamCount + beam).
+// One decoded entry. Sets 1 and 2 have three words, set 3 four (with the
+// quality values F, G and H, 0 for the other sets).
+struct packet_entry {
+    int beam;          // 0-1023; 640 and above are not part of the fan
+    float amplitude;   // mantissa x 2^exponent
+    int snr;           // 0-127
+    int type;          // 0-3
+    float position;    // samples: (S - bias) + fine offset / 8, at least 1
+    int f, g, h;
+};
+
+// Decodes the entry at `w` of set 1, 2 or 3 for record sample S. Inline: the
+// parser calls it with a constant set, and a pass that needs only some fields
+// computes only those.
+inline packet_entry decode_entry(const uint16_t* w, int set, uint16_t sample, int bias)
+{
+    packet_entry e{};
+    // W2 / E2 carry the beam index (bits 9-0), the amplitude exponent (12-10)
+    // and the type (14-13); W1 / E1 the SNR (15-9) and the fine offset.
+    e.beam = w[2] & 0x3FF;
+    const int exponent = (w[2] >> 10) & 0x7;
+    e.type = (w[2] >> 13) & 0x3;
+    e.snr = w[1] >> 9;
+    e.amplitude = static_cast<float>(w[0]) * static_cast<float>(1 << exponent);
+    int offset;
+    if (set == 3) {
+        // Signed 10-bit offset: bits 9-1 in E1, bit 0 in bit 15 of E2.
+        offset = (w[1] & 0x1FF) * 2 + (w[2] >> 15);
+        if (offset > 511) offset -= 1024;
+        e.f = w[3] >> 12;
+        e.g = (w[3] >> 8) & 0xF;
+        e.h = (w[3] >> 5) & 0x7;
+    } else {
+        offset = w[1] & 0x1FF;  // signed 9-bit
+        if (offset > 255) offset -= 512;
+    }
+    // Position in samples: the record's sample less the set's bias plus the
+    // fine offset in eighths; positions at or before the first sample become 1.
+    e.position = static_cast<float>(static_cast<int>(sample) - bias) + static_cast<float>(offset) / 8.0f;
+    if (e.position <= 0.0f) e.position = 1.0f;
+    return e;
+}
+
+// Whether an entry counts as a candidate: sets 1 and 2 with SNR 4 or more,
+// set 3 unless (F < 4 and G < 4) or SNR < 3.
+inline bool is_counted(const packet_entry& e, int set)
+{
+    if (set == 3) return !((e.f < 4 && e.g < 4) || e.snr < 3);
+    return e.snr >= 4;
+}
+
+// One set's candidates: for every beam its first 999 counted entries, in
+// packet order, side by side in one pool (beam after beam). An entry that is
+// not counted never becomes a candidate, nor does any after the 999th.
+//
+// The pool holds only what the ping's packet brings: a ping with a few
+// candidates per beam touches a few kilobytes of it.
+struct candidate {
+    float position;   // samples, always > 0
+    float amplitude;
+    uint8_t snr;
+};
+
 struct candidate_table {
-    int32_t count[kBeamCount];
-    float sample[kCandidateSlots * kBeamCount];     // record sample number S
-    float amplitude[kCandidateSlots * kBeamCount];  // mantissa x 2^exponent
-    float snr[kCandidateSlots * kBeamCount];
-    float type[kCandidateSlots * kBeamCount];
-    float position[kCandidateSlots * kBeamCount];   // samples, always > 0
-};
+    static constexpr int kCapacity = kBeamCount * kMaxCounted;
 
-// Set 3 carries three quality values as well.
-struct candidate_table_q : candidate_table {
-    float f[kCandidateSlots * kBeamCount];
-    float g[kCandidateSlots * kBeamCount];
-    float h[kCandidateSlots * kBeamCount];
+    int32_t count[kBeamCount];   // candidates of each beam
+    int32_t first[kBeamCount];   // pool index of each beam's first candidate
+    candidate pool[kCapacity];   // one record per candidate: the parser fills
+                                 // one place per beam at a time
 };
-
-constexpr int slot_index(int slot, int beam) { return slot * kBeamCount + beam; }
 
 struct candidate_tables {
-    candidate_table set1;
-    candidate_table set2;
-    candidate_table_q set3;
+    candidate_table set[3];  // sets 1, 2, 3
 };
 
-// Stores one 3-word entry (sets 1 and 2) for record sample S with the set's
-// bias; counts it when its SNR is at least 4.
-void extract_detect_point_format(const uint16_t entry[3], uint16_t sample, int bias, candidate_table& table);
-
-// Stores one 4-word set-3 entry; counts it unless (F < 4 and G < 4) or SNR < 3.
-void extract_detect_point_format_q(const uint16_t entry[4], uint16_t sample, int bias, candidate_table_q& table);
-
-// Parses `length` words of the packet into the tables (whose counts the caller
-// has cleared). `length` is at least 600; the packet must hold that many words.
+// Parses `length` words of the packet into the three tables. `length` is at
+// least 600; the packet must hold that many words.
 void detect_point_extract(const uint16_t* packet, uint32_t length, const mode_constants& mode,
                           candidate_tables& tables);
 

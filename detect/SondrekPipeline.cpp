@@ -30,7 +30,8 @@ constexpr int kRowDetectorACopy = 18;
 constexpr float kPi = 3.1415927f;
 
 // Everything the pipeline rebuilds on every ping. Static: the candidate
-// tables alone are about 46 MB, and nothing may be allocated per ping.
+// tables can hold up to 17 MB (999 candidates on every beam of every set), and
+// nothing may be allocated per ping.
 struct pipeline_work {
     candidate_tables tables;
     TOA_ccccc a, b, c;       // detector results A, B, C
@@ -175,9 +176,6 @@ void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_stat
 
     std::memset(out.beam_kind, 0, kBeamCount);
     std::memset(out.beam_value, 0, kBeamCount * sizeof(float));
-    std::memset(work.tables.set1.count, 0, sizeof work.tables.set1.count);
-    std::memset(work.tables.set2.count, 0, sizeof work.tables.set2.count);
-    std::memset(work.tables.set3.count, 0, sizeof work.tables.set3.count);
     out.checkpoints[1] = checkpoint();
     detect_point_extract(in.packet, in.packet_length, mode, work.tables);
     out.checkpoints[2] = checkpoint();
@@ -192,9 +190,9 @@ void Sondrek_m(const sondrek_inputs& in, const sondrek_outputs& out, advice_stat
 
     for (int b = 0; b < kBeamCount; ++b) {
         const float g0 = work.g0[b], g1 = work.g1[b];
-        detect_point_am_method_wmt(b, work.tables.set1, g0, g1, work.a, work.debug1);
-        detect_point_am_method(b, work.tables.set2, g0, g1, kSet2Factor, work.b, work.debug2);
-        detect_point_am_method(b, work.tables.set3, g0, g1, kSet3Factor, work.c, work.debug3);
+        detect_point_am_method_wmt(b, work.tables.set[0], g0, g1, work.a, work.debug1);
+        detect_point_am_method(b, work.tables.set[1], g0, g1, kSet2Factor, work.b, work.debug2);
+        detect_point_am_method(b, work.tables.set[2], g0, g1, kSet3Factor, work.c, work.debug3);
         copy_rank_rows(out, kRowSet1Ranks, work.debug1, b);
         copy_rank_rows(out, kRowSet2Ranks, work.debug2, b);
         copy_rank_rows(out, kRowSet3Ranks, work.debug3, b);

@@ -109,14 +109,11 @@ void packet_and_detectors(benchmark::State& state, const survey_gen::Ping& p)
         g1[b] = static_cast<float>(std::floor(p.gateEnd[b] * p.packetSampleRate));
     }
     for (auto _ : state) {
-        std::memset(g_tables.set1.count, 0, sizeof g_tables.set1.count);
-        std::memset(g_tables.set2.count, 0, sizeof g_tables.set2.count);
-        std::memset(g_tables.set3.count, 0, sizeof g_tables.set3.count);
         sondrek::detect_point_extract(p.packet.data(), static_cast<uint32_t>(p.packet.size()), mode, g_tables);
         for (int b = 0; b < survey_gen::kBeams; ++b) {
-            sondrek::detect_point_am_method_wmt(b, g_tables.set1, g0[b], g1[b], g_results[0], g_debug[0]);
-            sondrek::detect_point_am_method(b, g_tables.set2, g0[b], g1[b], sondrek::kSet2Factor, g_results[1], g_debug[1]);
-            sondrek::detect_point_am_method(b, g_tables.set3, g0[b], g1[b], sondrek::kSet3Factor, g_results[2], g_debug[2]);
+            sondrek::detect_point_am_method_wmt(b, g_tables.set[0], g0[b], g1[b], g_results[0], g_debug[0]);
+            sondrek::detect_point_am_method(b, g_tables.set[1], g0[b], g1[b], sondrek::kSet2Factor, g_results[1], g_debug[1]);
+            sondrek::detect_point_am_method(b, g_tables.set[2], g0[b], g1[b], sondrek::kSet3Factor, g_results[2], g_debug[2]);
         }
         benchmark::DoNotOptimize(g_results);
     }

@@ -13,7 +13,7 @@ using namespace sondrek;
 
 namespace {
 
-candidate_table g_table;  // 12.8 MB: static
+candidate_table g_table;  // static, as in the library
 TOA_ccccc g_result;
 detect_debug_block g_debug;
 
@@ -28,11 +28,10 @@ constexpr int kBeam = 77;
 // Fills beam kBeam's slots in order; `counted` of them are counted.
 void fill(const std::vector<Cand>& cands, int counted = -1)
 {
+    g_table.first[kBeam] = 100;
     for (std::size_t s = 0; s < cands.size(); ++s) {
-        const int i = slot_index(static_cast<int>(s), kBeam);
-        g_table.position[i] = cands[s].position;
-        g_table.snr[i] = cands[s].snr;
-        g_table.amplitude[i] = cands[s].amplitude;
+        const std::size_t i = 100 + s;
+        g_table.pool[i] = {cands[s].position, cands[s].amplitude, static_cast<uint8_t>(cands[s].snr)};
     }
     g_table.count[kBeam] = counted < 0 ? static_cast<int>(cands.size()) : counted;
     std::memset(&g_result, 0, sizeof g_result);

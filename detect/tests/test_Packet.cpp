@@ -15,14 +15,10 @@ namespace {
 
 constexpr uint32_t kWords = 600;
 
-candidate_tables g_tables;  // 46 MB: static, as in the library
-
-void clear_counts()
-{
-    std::memset(g_tables.set1.count, 0, sizeof g_tables.set1.count);
-    std::memset(g_tables.set2.count, 0, sizeof g_tables.set2.count);
-    std::memset(g_tables.set3.count, 0, sizeof g_tables.set3.count);
-}
+candidate_tables g_tables;  // static, as in the library
+candidate_table& g_set1 = g_tables.set[0];
+candidate_table& g_set2 = g_tables.set[1];
+candidate_table& g_set3 = g_tables.set[2];
 
 // Entry words of sets 1 and 2.
 std::vector<uint16_t> entry12(uint16_t mantissa, int snr, int offset9, int beam, int exponent = 0, int type = 0)
@@ -59,12 +55,20 @@ std::size_t put_record(std::vector<uint16_t>& words, std::size_t at, const Recor
 
 void parse(const std::vector<uint16_t>& words, uint8_t mode = 0, uint16_t pulse = 300)
 {
-    clear_counts();
     detect_point_extract(words.data(), static_cast<uint32_t>(words.size()), mode_constants_for(mode, pulse),
                          g_tables);
 }
 
-float at(const float* field, int slot, int beam) { return field[slot_index(slot, beam)]; }
+// Field `field` of candidate `slot` of a beam.
+template <typename T>
+float at(const candidate_table& t, T candidate::*field, int slot, int beam)
+{
+    EXPECT_LT(slot, t.count[beam]);
+    return static_cast<float>(t.pool[t.first[beam] + slot].*field);
+}
+constexpr auto kPosition = &candidate::position;
+constexpr auto kAmplitude = &candidate::amplitude;
+constexpr auto kSnr = &candidate::snr;
 
 }  // namespace
 
@@ -101,27 +105,35 @@ TEST(DetectPacket, DecodesEveryFieldOfTheThreeSets)
                 {entry3(1234, 40, -3, 7, 9, 5, 6, 1, 3)}});
     parse(words);
 
-    ASSERT_EQ(g_tables.set1.count[5], 1);
-    EXPECT_EQ(at(g_tables.set1.sample, 0, 5), 100.0f);
-    EXPECT_EQ(at(g_tables.set1.amplitude, 0, 5), 8000.0f);
-    EXPECT_EQ(at(g_tables.set1.snr, 0, 5), 20.0f);
-    EXPECT_EQ(at(g_tables.set1.type, 0, 5), 2.0f);
-    EXPECT_EQ(at(g_tables.set1.position, 0, 5), 100.0f - 16.0f + 1.5f);
+    ASSERT_EQ(g_set1.count[5], 1);
+    EXPECT_EQ(at(g_set1, kAmplitude, 0, 5), 8000.0f);
+    EXPECT_EQ(at(g_set1, kSnr, 0, 5), 20.0f);
+    EXPECT_EQ(at(g_set1, kPosition, 0, 5), 100.0f - 16.0f + 1.5f);
 
-    ASSERT_EQ(g_tables.set2.count[6], 1);
-    EXPECT_EQ(at(g_tables.set2.amplitude, 0, 6), 700.0f * 128.0f);
-    EXPECT_EQ(at(g_tables.set2.snr, 0, 6), 33.0f);
-    EXPECT_EQ(at(g_tables.set2.type, 0, 6), 1.0f);
-    EXPECT_EQ(at(g_tables.set2.position, 0, 6), 100.0f - 1.0f - 1.5f);
+    ASSERT_EQ(g_set2.count[6], 1);
+    EXPECT_EQ(at(g_set2, kAmplitude, 0, 6), 700.0f * 128.0f);
+    EXPECT_EQ(at(g_set2, kSnr, 0, 6), 33.0f);
+    EXPECT_EQ(at(g_set2, kPosition, 0, 6), 100.0f - 1.0f - 1.5f);
 
-    ASSERT_EQ(g_tables.set3.count[7], 1);
-    EXPECT_EQ(at(g_tables.set3.amplitude, 0, 7), 2468.0f);
-    EXPECT_EQ(at(g_tables.set3.snr, 0, 7), 40.0f);
-    EXPECT_EQ(at(g_tables.set3.type, 0, 7), 3.0f);
-    EXPECT_EQ(at(g_tables.set3.position, 0, 7), 100.0f - 44.0f - 0.375f);
-    EXPECT_EQ(at(g_tables.set3.f, 0, 7), 9.0f);
-    EXPECT_EQ(at(g_tables.set3.g, 0, 7), 5.0f);
-    EXPECT_EQ(at(g_tables.set3.h, 0, 7), 6.0f);
+    ASSERT_EQ(g_set3.count[7], 1);
+    EXPECT_EQ(at(g_set3, kAmplitude, 0, 7), 2468.0f);
+    EXPECT_EQ(at(g_set3, kSnr, 0, 7), 40.0f);
+    EXPECT_EQ(at(g_set3, kPosition, 0, 7), 100.0f - 44.0f - 0.375f);
+
+    // The fields the detectors do not use, from the entry decoder.
+    const packet_entry e1 = decode_entry(&words[3], 1, 100, 16);
+    EXPECT_EQ(e1.beam, 5);
+    EXPECT_EQ(e1.type, 2);
+    const packet_entry e2 = decode_entry(&words[6], 2, 100, 1);
+    EXPECT_EQ(e2.beam, 6);
+    EXPECT_EQ(e2.type, 1);
+    const packet_entry e3 = decode_entry(&words[9], 3, 100, 44);
+    EXPECT_EQ(e3.beam, 7);
+    EXPECT_EQ(e3.type, 3);
+    EXPECT_EQ(e3.f, 9);
+    EXPECT_EQ(e3.g, 5);
+    EXPECT_EQ(e3.h, 6);
+    EXPECT_EQ(e3.position, 100.0f - 44.0f - 0.375f);
 }
 
 TEST(DetectPacket, FineOffsetSignsAndTheFloorAtOneSample)
@@ -149,9 +161,9 @@ TEST(DetectPacket, FineOffsetSignsAndTheFloorAtOneSample)
         if (c.set == 3) r.set3.push_back(entry3(10, 30, c.offset, 1, 8, 8));
         put_record(words, 0, r);
         parse(words);
-        const candidate_table& t = c.set == 1 ? g_tables.set1 : c.set == 2 ? g_tables.set2 : g_tables.set3;
+        const candidate_table& t = g_tables.set[c.set - 1];
         ASSERT_EQ(t.count[1], 1) << "set " << c.set << " offset " << c.offset;
-        EXPECT_EQ(at(t.position, 0, 1), c.position) << "set " << c.set << " offset " << c.offset;
+        EXPECT_EQ(at(t, kPosition, 0, 1), c.position) << "set " << c.set << " offset " << c.offset;
     }
 }
 
@@ -160,9 +172,9 @@ TEST(DetectPacket, BeamIndicesBeyondTheFanAreIgnored)
     std::vector<uint16_t> words(kWords, 0);
     put_record(words, 0, {50, {entry12(1, 9, 0, 639), entry12(1, 9, 0, 640), entry12(1, 9, 0, 1023)}, {}, {}});
     parse(words);
-    EXPECT_EQ(g_tables.set1.count[639], 1);
+    EXPECT_EQ(g_set1.count[639], 1);
     int total = 0;
-    for (int b = 0; b < kBeamCount; ++b) total += g_tables.set1.count[b];
+    for (int b = 0; b < kBeamCount; ++b) total += g_set1.count[b];
     EXPECT_EQ(total, 1);
 }
 
@@ -179,15 +191,14 @@ TEST(DetectPacket, CountingRules)
                  entry3(1, 10, 0, 10, 3, 3), entry3(1, 3, 0, 11, 4, 0), entry3(1, 2, 0, 12, 15, 15),
                  entry3(1, 3, 0, 13, 0, 4), entry3(1, 127, 0, 14, 3, 3)}});
     parse(words);
-    EXPECT_EQ(g_tables.set1.count[2], 1);
-    EXPECT_EQ(at(g_tables.set1.amplitude, 0, 2), 22.0f);  // the SNR-3 entry was overwritten
-    EXPECT_EQ(g_tables.set2.count[2], 0);
-    EXPECT_EQ(at(g_tables.set2.amplitude, 0, 2), 33.0f);  // stored, not counted
-    EXPECT_EQ(g_tables.set3.count[10], 0);
-    EXPECT_EQ(g_tables.set3.count[11], 1);
-    EXPECT_EQ(g_tables.set3.count[12], 0);
-    EXPECT_EQ(g_tables.set3.count[13], 1);
-    EXPECT_EQ(g_tables.set3.count[14], 0);
+    EXPECT_EQ(g_set1.count[2], 1);
+    EXPECT_EQ(at(g_set1, kAmplitude, 0, 2), 22.0f);  // the SNR-3 entry is no candidate
+    EXPECT_EQ(g_set2.count[2], 0);
+    EXPECT_EQ(g_set3.count[10], 0);
+    EXPECT_EQ(g_set3.count[11], 1);
+    EXPECT_EQ(g_set3.count[12], 0);
+    EXPECT_EQ(g_set3.count[13], 1);
+    EXPECT_EQ(g_set3.count[14], 0);
 }
 
 TEST(DetectPacket, AtMost999CandidatesPerBeamAreCounted)
@@ -203,11 +214,9 @@ TEST(DetectPacket, AtMost999CandidatesPerBeamAreCounted)
         p = put_record(words, p, r);
     }
     parse(words);
-    EXPECT_EQ(g_tables.set1.count[3], 999);
-    EXPECT_EQ(at(g_tables.set1.amplitude, 0, 3), 0.0f);
-    EXPECT_EQ(at(g_tables.set1.amplitude, 998, 3), 998.0f);
-    // Entries after the 999th all land in slot 999, the last one stays.
-    EXPECT_EQ(at(g_tables.set1.amplitude, 999, 3), 1004.0f);
+    ASSERT_EQ(g_set1.count[3], 999);
+    // The first 999 in packet order; the ones after them are no candidates.
+    for (int k = 0; k < 999; ++k) ASSERT_EQ(at(g_set1, kAmplitude, k, 3), static_cast<float>(k));
 }
 
 TEST(DetectPacket, EmptyRecordsAndMarkRuns)
@@ -219,8 +228,8 @@ TEST(DetectPacket, EmptyRecordsAndMarkRuns)
         EXPECT_EQ(p, 3u);
         put_record(words, p, {41, {entry12(5, 9, 0, 1)}, {}, {}});
         parse(words);
-        EXPECT_EQ(g_tables.set1.count[1], 1);
-        EXPECT_EQ(at(g_tables.set1.sample, 0, 1), 41.0f);
+        EXPECT_EQ(g_set1.count[1], 1);
+        EXPECT_EQ(at(g_set1, kPosition, 0, 1), 41.0f - 16.0f);
     }
     {
         // Three 0xFFFF words after a position end the parse.
@@ -229,7 +238,7 @@ TEST(DetectPacket, EmptyRecordsAndMarkRuns)
         words[1] = words[2] = words[3] = 0xFFFF;
         put_record(words, 4, {41, {entry12(5, 9, 0, 1)}, {}, {}});
         parse(words);
-        EXPECT_EQ(g_tables.set1.count[1], 0);
+        EXPECT_EQ(g_set1.count[1], 0);
     }
     {
         // Two marks before a record: a mark followed by 0xFFFF is no record,
@@ -238,7 +247,7 @@ TEST(DetectPacket, EmptyRecordsAndMarkRuns)
         words[0] = words[1] = 0xFFFF;
         put_record(words, 2, {41, {entry12(5, 9, 0, 1)}, {}, {}});
         parse(words);
-        EXPECT_EQ(g_tables.set1.count[1], 1);
+        EXPECT_EQ(g_set1.count[1], 1);
     }
     {
         // Words outside records are skipped one at a time; the second of two
@@ -250,7 +259,7 @@ TEST(DetectPacket, EmptyRecordsAndMarkRuns)
         words[3] = 9;
         put_record(words, 5, {41, {entry12(5, 9, 0, 1)}, {}, {}});
         parse(words);
-        EXPECT_EQ(g_tables.set1.count[1], 1);
+        EXPECT_EQ(g_set1.count[1], 1);
     }
 }
 
@@ -261,7 +270,7 @@ TEST(DetectPacket, RecordsReachingTheLastElevenWordsEndTheParse)
         std::vector<uint16_t> words(kWords, 0);
         put_record(words, lastWord - 5, {41, {entry12(5, 9, 0, 1)}, {}, {}});
         parse(words);
-        EXPECT_EQ(g_tables.set1.count[1], parsed ? 1 : 0) << "record ending at " << lastWord;
+        EXPECT_EQ(g_set1.count[1], parsed ? 1 : 0) << "record ending at " << lastWord;
     }
     // A record whose counts claim more entries than the packet holds is never read.
     std::vector<uint16_t> words(kWords, 0);
@@ -271,7 +280,7 @@ TEST(DetectPacket, RecordsReachingTheLastElevenWordsEndTheParse)
     parse(words);
     int total = 0;
     for (int b = 0; b < kBeamCount; ++b)
-        total += g_tables.set1.count[b] + g_tables.set2.count[b] + g_tables.set3.count[b];
+        total += g_set1.count[b] + g_set2.count[b] + g_set3.count[b];
     EXPECT_EQ(total, 0);
 }
 
@@ -297,12 +306,11 @@ TEST(DetectPacket, GeneratorPacketsParseBack)
         ASSERT_GE(words.size(), kWords);
         parse(words, mode, pulse);
         for (int b = 0; b < 40; ++b) {
-            const candidate_table* sets[] = {&g_tables.set1, &g_tables.set2, &g_tables.set3};
-            for (const candidate_table* t : sets) {
-                ASSERT_EQ(t->count[b], 1) << "beam " << b;
-                EXPECT_EQ(at(t->position, 0, b), 500.0f + b * 0.125f);
-                EXPECT_EQ(at(t->snr, 0, b), 20.0f + b);
-                EXPECT_NEAR(at(t->amplitude, 0, b), 70000.0f + b, 1.0f);
+            for (const candidate_table& t : g_tables.set) {
+                ASSERT_EQ(t.count[b], 1) << "beam " << b;
+                EXPECT_EQ(at(t, kPosition, 0, b), 500.0f + b * 0.125f);
+                EXPECT_EQ(at(t, kSnr, 0, b), 20.0f + b);
+                EXPECT_NEAR(at(t, kAmplitude, 0, b), 70000.0f + b, 1.0f);
             }
         }
     }
