@@ -1,18 +1,24 @@
 // tamsen-survey-gen: writes the sonar data stream of a synthetic survey (the
 // 512-byte blocks of every ping, as the sonar head sends them on its data
-// connection) to a file, from a seabed model given on the command line.
+// connection) to a file, from a seabed model given on the command line. With
+// --ndf it writes a raw recording instead, as the program's raw recorder
+// would have recorded the survey (sonar stream, sensor text, device reply).
 //
-//   tamsen-survey-gen --out pings.bin [--pings N] [--depth M] [--slope DEG]
+//   tamsen-survey-gen --out pings.bin [--ndf] [--pings N] [--depth M] [--slope DEG]
 //                     [--noise SAMPLES] [--sound-speed M/S] [--ping-rate HZ]
 //                     [--beams N] [--sample-rate HZ] [--side-scan N]
 //                     [--no-water-column] [--seed N]
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <string>
 #include <string_view>
 
+#include "core/recorders/Recorder.h"
 #include "platform/NumFormat.h"
+#include "tools/survey_gen/RawRecording.h"
 #include "tools/survey_gen/SeabedPings.h"
 #include "tools/survey_gen/SonarStream.h"
 
@@ -22,12 +28,13 @@ struct Options {
     survey_gen::SeabedModel seabed;
     survey_gen::ImageryModel imagery;
     unsigned pings = 100;
+    bool rawRecording = false;
     std::string out;
 };
 
 void PrintUsage() {
     std::fputs(
-        "usage: tamsen-survey-gen --out FILE [--pings N] [--depth M] [--slope DEG]\n"
+        "usage: tamsen-survey-gen --out FILE [--ndf] [--pings N] [--depth M] [--slope DEG]\n"
         "       [--noise SAMPLES] [--sound-speed M/S] [--ping-rate HZ] [--beams N]\n"
         "       [--sample-rate HZ] [--side-scan N] [--no-water-column] [--seed N]\n",
         stderr);
@@ -49,6 +56,10 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
         std::string_view value;
         if (name == "--no-water-column") {
             opt.imagery.waterColumn = false;
+            continue;
+        }
+        if (name == "--ndf") {
+            opt.rawRecording = true;
             continue;
         }
         if (!TakeValue(argc, argv, i, value)) return false;
@@ -90,6 +101,21 @@ int main(int argc, char** argv) {
     if (!file) {
         std::fprintf(stderr, "cannot create %s: %s\n", opt.out.c_str(), std::strerror(errno));
         return 1;
+    }
+    if (opt.rawRecording) {
+        std::vector<std::uint8_t> header(kDataFileHeaderBytes);
+        RecorderHeaderInfo info;
+        info.softwareName = "tamsen-survey-gen";
+        info.deviceType = "KX310A";
+        const std::string name = std::filesystem::path(opt.out).filename().string();
+        BuildDataFileHeader(header.data(), ".ndf", name, info);
+        const bool ok = survey_gen::WriteRawRecording(file, header, opt.seabed, opt.imagery, survey_gen::TrackModel{},
+                                                      opt.pings);
+        if (std::fclose(file) != 0 || !ok) {
+            std::fprintf(stderr, "write to %s failed: %s\n", opt.out.c_str(), std::strerror(errno));
+            return 1;
+        }
+        return 0;
     }
     const survey_gen::SeabedPingGenerator generator(opt.seabed);
     for (unsigned i = 0; i < opt.pings; ++i) {
