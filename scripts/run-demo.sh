@@ -26,7 +26,7 @@ sed -i -E "s|^PRJPATH=[[:space:]]*\r?$|PRJPATH=$work_abs/TamsenData|" "$work/Sys
 recording="$work_abs/Recordings/1.ndf"
 if [ ! -f "$recording" ]; then
   mkdir -p "$work_abs/Recordings"
-  "$build/bin/tamsen-survey-gen" --ndf --out "$recording" --pings 600 --depth 60 --slope 3
+  "$build/bin/tamsen-survey-gen" --ndf --out "$recording" --pings 100 --depth 60 --slope 3
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
