@@ -5,6 +5,8 @@
 #include "core/commands/TextRecv.h"
 #include "core/control/UdpCommand.h"
 #include "core/link/DeviceServer.h"
+#include "core/processing/AlgoThread.h"
+#include "core/processing/SideScanThread.h"
 #include "core/sonar/PingProc.h"
 #include "core/sonar/SonarRecv.h"
 
@@ -67,4 +69,6 @@ void PlugAcquisitionThreads(CAppThreadRegistry& registry) {
     registry.Plug(AppThread::SimServer, {StartSimServer, StopSimServer, {}});
     registry.Plug(AppThread::PingProc, {StartPingProc, StopPingProc, {}});
     registry.Plug(AppThread::UdpCmd, {[] { StartUdpCmd(); }, StopUdpCmd, {}});
+    registry.Plug(AppThread::Algo, {StartAlgo, StopAlgo, {}});
+    registry.Plug(AppThread::SideScan, {StartSideScan, StopSideScan, {}});
 }

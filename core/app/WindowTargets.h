@@ -16,6 +16,9 @@ enum WindowTarget : platform::WindowTargetId {
 // Re-process the current frame and repaint (view); wParam 1 after a change of
 // the data source.
 inline constexpr unsigned WM_VIEW_REFRESH = 0x465;
+// Recompute the image adjustment and the layout (view); wParam 3 after a new
+// default frame, lParam 0.
+inline constexpr unsigned WM_VIEW_ADJUST = 0x464;
 // Re-initialise from the work parameters (panel, view); both parameters 0.
 inline constexpr unsigned WM_PARAMS_RELOADED = 0x46A;
 // The work mode was applied (view); both parameters 0.

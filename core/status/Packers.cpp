@@ -42,7 +42,15 @@ uint16_t Code16(float value, float scale) {
     return static_cast<uint16_t>(platform::X86FloatToInt32(q));
 }
 
-// Record bytes 24..55 shared by the bathymetry and side-scan records.
+// One u16 array of n codes at p, zero-padded to padTo bytes.
+template <typename CodeOf>
+void WriteCodes(uint8_t* p, uint32_t n, uint64_t padTo, CodeOf codeOf) {
+    for (uint32_t i = 0; i < n; ++i) WriteU16LE(p + 2 * static_cast<uint64_t>(i), codeOf(i));
+    std::memset(p + 2 * static_cast<uint64_t>(n), 0, padTo - 2 * static_cast<uint64_t>(n));
+}
+
+}  // namespace
+
 void WritePingIdentity(uint8_t* r, const PingParamHeader& h) {
     std::memcpy(r + 24, h.modelTag, sizeof h.modelTag);
     std::memcpy(r + 30, h.zero398, sizeof h.zero398);
@@ -59,8 +67,6 @@ void WritePingIdentity(uint8_t* r, const PingParamHeader& h) {
     WriteU32LE(r + 52, h.microseconds);
 }
 
-// Record bytes 56..95 shared by the bathymetry and side-scan records, except
-// the u16 at 78 which differs.
 void WritePingSettings(uint8_t* r, const PingParamHeader& h) {
     WriteF32LE(r + 56, static_cast<float>(1.0 / static_cast<double>(h.pingRate)));
     WriteF32LE(r + 60, h.rangeM);
@@ -74,14 +80,6 @@ void WritePingSettings(uint8_t* r, const PingParamHeader& h) {
     WriteF32LE(r + 92, h.soundSpeed);
 }
 
-// One u16 array of n codes at p, zero-padded to padTo bytes.
-template <typename CodeOf>
-void WriteCodes(uint8_t* p, uint32_t n, uint64_t padTo, CodeOf codeOf) {
-    for (uint32_t i = 0; i < n; ++i) WriteU16LE(p + 2 * static_cast<uint64_t>(i), codeOf(i));
-    std::memset(p + 2 * static_cast<uint64_t>(n), 0, padTo - 2 * static_cast<uint64_t>(n));
-}
-
-}  // namespace
 
 // ---- small sensor records ----
 

@@ -40,6 +40,16 @@ int32_t PackSoundSpeed(uint8_t* out, uint32_t& room, const SoundSpeedSample& sam
 // alert is the caller's copy of the program's alarm configuration.
 int32_t PackQmvStatus(uint8_t* out, uint32_t& room, const CStatusBoard& board, const AlertConfig& alert);
 
+// ---- the fields that open the per-ping records ----
+
+// Record bytes 24..55: model tag, the two status words, ping number, date,
+// time and microseconds.
+void WritePingIdentity(uint8_t* record, const PingParamHeader& header);
+// Record bytes 56..95 except the u16 at 78 (which differs between records):
+// ping period, range, settings, pulse, shape, gain, spreading, absorption and
+// sound speed.
+void WritePingSettings(uint8_t* record, const PingParamHeader& header);
+
 // ---- bathymetry (REC_BATHYMETRY) ----
 
 // The arrays hold n elements each.
