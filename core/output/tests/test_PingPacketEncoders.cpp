@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/output/PingPacketEncoders.h"
+#include "core/output/SevenKEncoders.h"
 #include "core/output/tests/OutputTestRecords.h"
 
 namespace {
@@ -252,6 +253,39 @@ TEST(Tpx0, ADataPacketThatDoesNotFitEndsTheSequence) {
     EXPECT_FALSE(EncodeTpx0Data(record.data(), out.data(), 1187, len, more, sequence));
     EXPECT_FALSE(more);
     EXPECT_EQ(sequence.packet, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Bathymetry and side-scan records whose count fields say anything at all, of every length from the
+// fixed part up: the encoders read only inside the record (checked by the
+// sanitizer builds) and every message they report fits its buffer.
+TEST(PingPacketEncoders, ArbitraryCountFieldsStayInsideTheRecord) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    Bytes out(65536);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const uint32_t total = 148 + next() % 6000;
+        // An exactly sized heap block, so a read past its end is caught.
+        std::vector<uint8_t> record(total);
+        for (uint8_t& b : record) b = static_cast<uint8_t>(next());
+        platform::WriteU32LE(record.data() + 8, total);
+        uint32_t len = 0;
+        if (EncodeBth0(record.data(), out.data(), 65536, len)) ASSERT_EQ(len, kBth0Bytes);
+        if (Encode7kDetections(record.data(), out.data(), 65536, len))
+            ASSERT_LE(len - 203, (total - 148) / 11 * 34 + 34);
+        if (EncodeTpx0Header(record.data(), out.data(), 65536, len)) ASSERT_EQ(len, kTpx0HeaderBytes);
+        Tpx0Sequence sequence;
+        bool more = true;
+        uint32_t samples = 0;
+        while (more && EncodeTpx0Data(record.data(), out.data(), 65536, len, more, sequence)) {
+            samples += platform::ReadU16BE(out.data() + 28);
+            ASSERT_LE(len, 65536u);
+        }
+        EXPECT_LE(samples, (total - 148) / 8);
+    }
 }
 
 }  // namespace
