@@ -12,6 +12,7 @@ namespace {
 
 std::mutex g_lock;
 std::shared_ptr<const MessageBoxService> g_service;
+std::shared_ptr<const MessageNoticeService> g_noticeService;
 std::shared_ptr<const MessageBoxLogSink> g_sink;
 
 template <typename F>
@@ -27,12 +28,11 @@ void Install(std::shared_ptr<const F>& slot, F f) {
     slot = std::move(next);
 }
 
-int LogAndAnswerDefault(std::string_view text, std::string_view caption, unsigned type) {
+void LogBox(std::string_view text, std::string_view caption) {
     std::string line = "[message box] ";
     line.append(caption).append(": ").append(text);
     std::fprintf(stderr, "%s\n", line.c_str());
     if (auto sink = Snapshot(g_sink)) (*sink)(line);
-    return DefaultButtonResult(type);
 }
 
 }  // namespace
@@ -53,13 +53,30 @@ int DefaultButtonResult(unsigned type) {
     return kButtons[set][index];
 }
 
+int CloseAnswer(unsigned type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+        case MB_RETRYCANCEL: return IDCANCEL;
+        default: return DefaultButtonResult(type);
+    }
+}
+
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type) {
+    LogBox(text, caption);
     // The service is called without the lock: it may wait for the user.
     if (auto service = Snapshot(g_service)) return (*service)(text, caption, type);
-    return LogAndAnswerDefault(text, caption, type);
+    return DefaultButtonResult(type);
+}
+
+void PostMessageNotice(std::string_view text, std::string_view caption, unsigned type) {
+    LogBox(text, caption);
+    if (auto service = Snapshot(g_noticeService)) (*service)(text, caption, type);
 }
 
 void InstallMessageBoxService(MessageBoxService service) { Install(g_service, std::move(service)); }
+
+void InstallMessageNoticeService(MessageNoticeService service) { Install(g_noticeService, std::move(service)); }
 
 void InstallMessageBoxLogSink(MessageBoxLogSink sink) { Install(g_sink, std::move(sink)); }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The message-box service.
 //
-// Every message box of the program goes through ShowMessageBox. Until the user
-// interface installs its service (which shows the box on the GUI thread and
-// makes a worker wait for it), boxes are not shown: the text goes to stderr
-// and to the installed log sink, and the box's default button is the answer.
-// Never call ShowMessageBox while holding a lock: a real box waits for the user.
-// Texts are plain text.
+// Every message box of the program goes through ShowMessageBox, and the text
+// of every box goes to stderr and to the installed log sink (the main log),
+// whether or not the box is shown. Until the user interface installs its
+// service (which shows the box on the GUI thread and makes a worker wait for
+// it), boxes are not shown and the box's default button is the answer.
+// Never call ShowMessageBox while holding a lock, nor from a worker that must
+// keep reading: a real box waits for the user. Such a worker posts a notice
+// instead (PostMessageNotice), which never waits. Texts are plain text.
 
 #include <functional>
 #include <string_view>
@@ -44,15 +46,24 @@ inline constexpr int IDNO = 7;
 
 // Shows a box and returns the button chosen.
 using MessageBoxService = std::function<int(std::string_view text, std::string_view caption, unsigned type)>;
-// Receives the log line of a box that the default service answered.
+// Shows a box later without making the caller wait.
+using MessageNoticeService = std::function<void(std::string_view text, std::string_view caption, unsigned type)>;
+// Receives the log line of every box and notice.
 using MessageBoxLogSink = std::function<void(std::string_view line)>;
 
 // Shows a message box through the installed service (see above) and returns
 // the answer (one of the ID values).
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned type = MB_OK);
 
+// Logs the text as ShowMessageBox does and hands the box to the installed
+// notice service, which shows it without making the caller wait; without one
+// the log line is all. Safe from any thread, also while holding a lock.
+void PostMessageNotice(std::string_view text, std::string_view caption, unsigned type = MB_OK);
+
 // Installs the service that shows boxes; an empty function restores the default.
 void InstallMessageBoxService(MessageBoxService service);
+// Installs the service that shows notices; an empty function removes it.
+void InstallMessageNoticeService(MessageNoticeService service);
 // Installs the sink of the default service's log lines; an empty function removes it.
 void InstallMessageBoxLogSink(MessageBoxLogSink sink);
 
@@ -60,5 +71,10 @@ void InstallMessageBoxLogSink(MessageBoxLogSink sink);
 // MB_YESNO | MB_DEFBUTTON2 gives IDNO; a default button beyond the set gives
 // the first button.
 int DefaultButtonResult(unsigned type);
+
+// The answer of a box that the program's close ends before anyone chose: the
+// Cancel button where the set has one (so closing never confirms a question),
+// else the default button.
+int CloseAnswer(unsigned type);
 
 }  // namespace platform

@@ -11,14 +11,13 @@
 #include "core/config/SystemConfig.h"
 #include "core/app/WindowTargets.h"
 #include "ui/GuiThread.h"
+#include "ui/QtMessageBox.h"
 
 namespace ui {
 
 void SaveRealTimeAndSetupParameters() {
-    if (g_app.m_strParamFile.empty()) return;
-    const std::string file = g_appFolder + g_app.m_strParamFile;
-    WriteConfigSection("RealTimePara", file);
-    WriteConfigSection("SetedPara", file);
+    WriteParamFileSection("RealTimePara");
+    WriteParamFileSection("SetedPara");
 }
 
 CMainFrameStandIn::CMainFrameStandIn() {
@@ -44,7 +43,19 @@ void CMainFrameStandIn::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A close during start-up ends the open box; start-up stops at its next
+    // step and its caller then closes the program through here.
+    CTamsenApp* app = TheApp();
+    if (app && app->StartingUp()) {
+        event->ignore();
+        app->RequestClose();
+        EndBoxesForClose();
+        return;
+    }
     m_closing = true;
+    // No box waits for a click any more, so no worker stopped below can hang
+    // on one.
+    EndBoxesForClose();
     SaveRealTimeAndSetupParameters();
     ShutdownAcquisition();
     event->accept();

@@ -2,7 +2,8 @@
 // window that owns the program's close path. Closing it (by the user, by
 // WM_SAVE_AND_CLOSE, by a remote quit or by SIGINT/SIGTERM) saves the
 // real-time and set-up parameters, shuts the acquisition down and ends the
-// program; a close request while that runs is ignored.
+// program; a close request while that runs is ignored. Every open box and
+// dialog ends first. A close during start-up only asks start-up to stop.
 #pragma once
 
 #include <QMainWindow>
@@ -30,7 +31,8 @@ private:
     bool m_closing = false;
 };
 
-// Writes the RealTimePara and SetedPara sections of the parameter file.
+// Writes the RealTimePara and SetedPara sections of the parameter file, once
+// project set-up has read it.
 void SaveRealTimeAndSetupParameters();
 
 }  // namespace ui

@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "core/app/AppLanguage.h"
@@ -70,10 +74,16 @@ QString PlainLines(std::string_view text) {
     return s;
 }
 
+std::atomic<bool> g_headless{false};
+// Set by the program's close, for the rest of the service's life.
+std::atomic<bool> g_closing{false};
+std::atomic<bool> g_noticeOpen{false};
+
 QWidget* MainWindow() { return static_cast<QWidget*>(const_cast<void*>(g_hMainWnd.load())); }
 
 // Shows the box on the calling (GUI) thread.
 int ExecBox(const QString& text, const QString& caption, unsigned type) {
+    if (g_closing) return platform::CloseAnswer(type);
     QMessageBox box(IconOf(type), caption, text, QMessageBox::NoButton, MainWindow());
     box.setTextFormat(Qt::PlainText);
     const ButtonSet set = ButtonsOf(type);
@@ -86,6 +96,7 @@ int ExecBox(const QString& text, const QString& caption, unsigned type) {
     if (defaultIndex >= set.count) defaultIndex = 0;
     box.setDefaultButton(set.buttons[defaultIndex].button);
     box.exec();
+    if (g_closing) return platform::CloseAnswer(type);
 
     QAbstractButton* clicked = box.clickedButton();
     for (int i = 0; i < set.count; ++i) {
@@ -97,6 +108,8 @@ int ExecBox(const QString& text, const QString& caption, unsigned type) {
 }  // namespace
 
 int ShowQtMessageBox(std::string_view text, std::string_view caption, unsigned type) {
+    if (g_headless) return platform::DefaultButtonResult(type);
+    if (g_closing) return platform::CloseAnswer(type);
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return platform::DefaultButtonResult(type);
     const QString qtext = PlainLines(text);
@@ -109,8 +122,44 @@ int ShowQtMessageBox(std::string_view text, std::string_view caption, unsigned t
     return answer;
 }
 
-ScopedQtMessageBoxService::ScopedQtMessageBoxService() { platform::InstallMessageBoxService(ShowQtMessageBox); }
+void PostQtMessageNotice(std::string_view text, std::string_view caption, unsigned type) {
+    if (g_headless || g_closing) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || g_noticeOpen.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        app,
+        [qtext = PlainLines(text), qcaption = PlainLines(caption), type] {
+            ExecBox(qtext, qcaption, type);
+            g_noticeOpen = false;
+        },
+        Qt::QueuedConnection);
+}
 
-ScopedQtMessageBoxService::~ScopedQtMessageBoxService() { platform::InstallMessageBoxService(nullptr); }
+void EndBoxesForClose() {
+    g_closing = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+}
+
+BoxDisplay DisplayOfPlatform() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ? BoxDisplay::Headless
+                                                                                        : BoxDisplay::Shown;
+}
+
+ScopedQtMessageBoxService::ScopedQtMessageBoxService(BoxDisplay display) {
+    g_headless = display == BoxDisplay::Headless;
+    g_closing = false;
+    platform::InstallMessageBoxService(ShowQtMessageBox);
+    platform::InstallMessageNoticeService(PostQtMessageNotice);
+}
+
+ScopedQtMessageBoxService::~ScopedQtMessageBoxService() {
+    platform::InstallMessageNoticeService(nullptr);
+    platform::InstallMessageBoxService(nullptr);
+    g_headless = false;
+}
 
 }  // namespace ui

@@ -21,8 +21,13 @@ AppEnvironment ProgramEnvironment(std::vector<std::string> arguments) {
 
 }  // namespace
 
-CTamsenProcess::CTamsenProcess(std::vector<std::string> arguments)
-    : m_closeSignals([this] { m_ui.RequestClose(); }),
+BoxDisplay BoxDisplayOf(const std::vector<std::string>& arguments) {
+    return IsHiddenModeCommandLine(arguments) ? BoxDisplay::Headless : DisplayOfPlatform();
+}
+
+CTamsenProcess::CTamsenProcess(std::vector<std::string> arguments, BoxDisplay display)
+    : m_messageBoxes(display),
+      m_closeSignals([this] { m_ui.RequestClose(); }),
       m_app(ProgramEnvironment(std::move(arguments)), UiHooks()) {}
 
 AppUiHooks CTamsenProcess::UiHooks() {
@@ -39,15 +44,16 @@ AppUiHooks CTamsenProcess::UiHooks() {
 
 int CTamsenProcess::Run() {
     PlugAcquisitionThreads(g_appThreads);
-    if (!m_app.InitInstance()) {
+    const bool started = m_app.InitInstance();
+    if (!started && !m_app.CloseRequested()) {
         m_app.ExitInstance();
         return 1;
     }
-    // A close that happened during start-up has ended everything already.
     CMainFrameStandIn* frame = m_ui.MainWindow();
-    if (frame && !frame->IsClosing()) QApplication::exec();
-    // An event loop that ended another way takes the same close path.
-    if (frame && !frame->IsClosing()) frame->close();
+    if (started && !m_app.CloseRequested() && frame && !frame->IsClosing()) QApplication::exec();
+    // A close during start-up, or an event loop that ended another way, takes
+    // the one close path; a close that ran already makes this do nothing.
+    if (frame) frame->close();
     ShutdownAcquisition();
     return m_app.ExitInstance();
 }

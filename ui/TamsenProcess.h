@@ -7,7 +7,8 @@
 // objects of the core library whose construction needs nothing and whose
 // threads are all stopped by the shutdown, so their order does not matter.
 // What is built here is what needs Qt or the command line, in this order:
-//   1. the message-box service (boxes on the GUI thread, from any thread)
+//   1. the message-box service (boxes on the GUI thread, from any thread;
+//      headless without a display)
 //   2. the GUI pump used while the GUI thread waits for a worker
 //   3. the SIGINT/SIGTERM close requests
 //   4. the application object (working folder, version text, fields)
@@ -28,11 +29,15 @@
 
 namespace ui {
 
+// Message boxes wait for nobody without a display (the offscreen platform)
+// or in the hidden mode: they are headless there.
+BoxDisplay BoxDisplayOf(const std::vector<std::string>& arguments);
+
 class CTamsenProcess {
 public:
     // `arguments`: the command line after the program name, with Qt's own
-    // arguments taken out.
-    explicit CTamsenProcess(std::vector<std::string> arguments);
+    // arguments taken out; `display`: whether message boxes are shown.
+    CTamsenProcess(std::vector<std::string> arguments, BoxDisplay display);
     CTamsenProcess(const CTamsenProcess&) = delete;
     CTamsenProcess& operator=(const CTamsenProcess&) = delete;
 

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QString>
-#include <QTimer>
 
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "ui/AboutDlg.h"
 #include "ui/Commands.h"
 #include "ui/MainFrameStandIn.h"
+#include "ui/QtMessageBox.h"
 
 namespace ui {
 
@@ -48,10 +48,6 @@ bool CTamsenUi::CreateMainWindow(bool shown) {
     m_mainWnd = std::make_unique<CMainFrameStandIn>();
     if (shown) m_mainWnd->show();
     g_hMainWnd = static_cast<QWidget*>(m_mainWnd.get());
-    if (m_closePending) {
-        m_closePending = false;
-        QTimer::singleShot(0, m_mainWnd.get(), [this] { m_mainWnd->close(); });
-    }
     return true;
 }
 
@@ -66,8 +62,13 @@ void CTamsenUi::LoadAccelerators() {
 }
 
 void CTamsenUi::RequestClose() {
-    if (m_mainWnd) m_mainWnd->close();
-    else m_closePending = true;
+    if (m_mainWnd) {
+        m_mainWnd->close();
+        return;
+    }
+    // Before the main window exists: start-up stops at its next step.
+    if (CTamsenApp* app = TheApp()) app->RequestClose();
+    EndBoxesForClose();
 }
 
 bool CTamsenUi::OnCommand(int id) {

@@ -26,8 +26,9 @@ public:
     void LoadAccelerators();
     CMainFrameStandIn* MainWindow() const { return m_mainWnd.get(); }
 
-    // Asks the program to close as closing its main window does; before the
-    // main window exists the request waits for it.
+    // Asks the program to close as closing its main window does, whether or
+    // not a box or dialog is open; before the main window exists, start-up
+    // stops at its next step.
     void RequestClose();
 
     // The command map of the application object: runs the handler of a
@@ -47,7 +48,6 @@ public:
 private:
     CEnglishResources m_english;
     std::unique_ptr<CMainFrameStandIn> m_mainWnd;
-    bool m_closePending = false;
     std::map<int, std::function<void()>> m_commands;
 };
 

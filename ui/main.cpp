@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    ui::CTamsenProcess process(std::move(arguments));
+    const ui::BoxDisplay display = ui::BoxDisplayOf(arguments);
+    ui::CTamsenProcess process(std::move(arguments), display);
     return process.Run();
 }

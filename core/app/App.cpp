@@ -73,6 +73,10 @@ const ProcessingLibrary kProcessingLibraries[] = {
     {"Flankora.so", "Flankora", [](void* a) { g_pfnSideScan = reinterpret_cast<FlankoraProc>(a); }},
 };
 
+// The text of every message box goes to the main log (from its opening at
+// start-up to its closing at shutdown; stderr has every one).
+void WriteBoxLineToMainLog(std::string_view line) { g_mainLog.WriteLine(line); }
+
 // Sends the sonar stop on the command and the peripheral-unit connections
 // while their links are up; the results are not looked at.
 void SendSysrunOff() {
@@ -106,10 +110,12 @@ CTamsenApp::CTamsenApp(AppEnvironment env, AppUiHooks ui) : m_env(std::move(env)
     g_app.m_strDeviceId.Set(std::string());
     // Every bilingual box of the acquisition core goes through MessageBoxLang.
     g_configSeams.messageBoxLang = MessageBoxLang;
+    platform::InstallMessageBoxLogSink(WriteBoxLineToMainLog);
     g_theApp = this;
 }
 
 CTamsenApp::~CTamsenApp() {
+    platform::InstallMessageBoxLogSink(nullptr);
     g_configSeams.messageBoxLang = nullptr;
     if (g_theApp == this) g_theApp = nullptr;
 }
@@ -160,18 +166,29 @@ bool CTamsenApp::BindProcessingLibraries() {
     return true;
 }
 
+bool CTamsenApp::StartupStopped() const { return CloseRequested() || m_env.threads->ShutdownBegun(); }
+
 bool CTamsenApp::InitInstance() {
+    m_startingUp = true;
+    const bool started = RunStartup();
+    m_startingUp = false;
+    return started;
+}
+
+// Every step that may show a box is followed by a check: a close requested
+// while the box was open ends start-up there.
+bool CTamsenApp::RunStartup() {
     // 1. Sensor queues and device status texts.
     CallSeam(g_appHooks.resetAuxTimeAlign);
     ClearDeviceInfo();
     // 2. Caption of every message box.
     g_msgCaption = kProductWord;
     // 3. Interface language (it has shown its own message on failure).
-    if (!LoadLanguageResources(LanguageResourceFile(), m_ui.loadEnglishResources)) return false;
+    if (!LoadLanguageResources(LanguageResourceFile(), m_ui.loadEnglishResources) || StartupStopped()) return false;
     // 4. Single instance.
-    if (!TakeInstanceLock()) return false;
+    if (!TakeInstanceLock() || StartupStopped()) return false;
     // 5. Processing libraries.
-    if (!BindProcessingLibraries()) return false;
+    if (!BindProcessingLibraries() || StartupStopped()) return false;
     // 6-8. Configuration and mode.
     LoadDebugCfg();
     g_app.LoadSystemCfg();
@@ -187,11 +204,13 @@ bool CTamsenApp::InitInstance() {
     InitDisplayDefaults();
     DefaultOutputTargets();
     CallSeam(g_appHooks.setImageCachePrefix);
+    if (StartupStopped()) return false;
     // 11-16. The main window: hidden in the hidden mode unless RunMode is 1.
     const bool shown = g_app.m_bNormalMode || g_app.m_nRunMode == 1;
-    if (!m_ui.createMainWindow || !m_ui.createMainWindow(shown)) return false;
+    if (!m_ui.createMainWindow || !m_ui.createMainWindow(shown) || StartupStopped()) return false;
     // 17-18. Project set-up; models 12 and 16 have model limits of their own.
     g_app.SetupProject();
+    if (StartupStopped()) return false;
     const int32_t model = g_devState.GetDeviceModel();
     if (model == 12 || model == 16) {
         LoadModelIni();
@@ -204,6 +223,7 @@ bool CTamsenApp::InitInstance() {
     g_dataOutput.ApplyConfig(g_outputConfig);
     if (!g_extCmdBuf.InitSingle(kExtCmdBufSize))
         g_mainLog.WriteLine("External command buffer could not be allocated");
+    if (StartupStopped()) return false;
     m_env.threads->StartAll();
     // 22.
     m_bStarted = 1;
@@ -228,15 +248,15 @@ void ShutdownAcquisition(CAppThreadRegistry& threads) {
     // 1. Stop the sonar.
     SendSysrunOff();
 
-    // 2-3. The last display settings and the amplitude-curve column.
-    if (!g_appFolder.empty() && !g_app.m_strParamFile.empty()) {
-        std::string folder = g_appFolder;
-        if (folder.back() != '/') folder += '/';
-        WriteConfigSection("DisplayPara", folder + g_app.m_strParamFile);
+    // 2-3. The last display settings and the amplitude-curve column, each
+    // into a file that start-up has read (the parameter file is written only
+    // once project set-up has read it).
+    WriteParamFileSection("DisplayPara");
+    if (g_app.m_bSystemCfgLoaded) {
+        const bool curveShown =
+            g_appHooks.curveColumnShown ? g_appHooks.curveColumnShown() : g_systemCfg.OtMaxState != 0;
+        WriteSystemCfgOtMaxState(curveShown);
     }
-    const bool curveShown =
-        g_appHooks.curveColumnShown ? g_appHooks.curveColumnShown() : g_systemCfg.OtMaxState != 0;
-    WriteSystemCfgOtMaxState(curveShown);
 
     // 4. The worker threads, in their order; threads that do not run are skipped.
     for (AppThread t : kShutdownThreads) threads.Stop(t);

@@ -98,7 +98,9 @@ public:
     CTamsenApp(const CTamsenApp&) = delete;
     CTamsenApp& operator=(const CTamsenApp&) = delete;
 
-    // Brings the program up; false ends it (ExitInstance still runs).
+    // Brings the program up; false ends it (ExitInstance still runs). Start-up
+    // stops at its next step once a close was requested or shutdown has
+    // begun (CloseRequested then tells the two failures apart).
     bool InitInstance();
     // Releases what the application holds; the process's exit code.
     int ExitInstance();
@@ -110,17 +112,30 @@ public:
     // The firmware update program: the program folder + "Burnwick".
     std::filesystem::path FirmwareToolFile() const;
 
+    // Asks the program to close. During start-up the start-up stops at its
+    // next step and the caller of InitInstance runs the orderly close; safe
+    // from any thread.
+    void RequestClose() { m_closeRequested = true; }
+    bool CloseRequested() const { return m_closeRequested.load(); }
+    // True while InitInstance runs.
+    bool StartingUp() const { return m_startingUp.load(); }
+
     std::string m_strMarkFile;                  // ini file of the quick-mark counter
     std::atomic<uint8_t> m_bStarted{0};         // 1 once every start-up thread was started
 
 private:
+    bool RunStartup();
     bool TakeInstanceLock();
     bool BindProcessingLibraries();
+    // A close request or a begun shutdown ends start-up.
+    bool StartupStopped() const;
 
     AppEnvironment m_env;
     AppUiHooks m_ui;
     platform::InstanceLock m_instanceLock;      // the single-instance lock
     std::vector<platform::DynLib> m_libraries;  // loaded processing libraries
+    std::atomic<bool> m_closeRequested{false};
+    std::atomic<bool> m_startingUp{false};
 };
 
 // The application object while one exists (main() builds it); null otherwise.
@@ -128,7 +143,8 @@ CTamsenApp* TheApp();
 
 // Stops the acquisition, once, from whatever close path: sends the sonar stop
 // on the command and peripheral connections, saves [DisplayPara] and
-// [OtMaxView] OtMaxState, stops the worker threads in their fixed order, stops
+// [OtMaxView] OtMaxState (each only when start-up has read its file, so a close
+// during start-up never puts defaults over the saved values), stops the worker threads in their fixed order, stops
 // the processed recorder (normal mode), the raw recorder and the network
 // output server, closes the three device sockets, writes "CLOSE!" to the
 // status log, closes the main log and stops the UDP command listener. A call

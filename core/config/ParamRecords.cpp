@@ -399,7 +399,7 @@ bool WriteConfigSection(const std::string& section, const std::string& file) {
 }
 
 bool WriteParamFileSection(const std::string& section) {
-    if (g_appFolder.find_first_not_of('/') == std::string::npos) return false;
+    if (g_appFolder.find_first_not_of('/') == std::string::npos || g_app.m_strParamFile.empty()) return false;
     std::string folder = g_appFolder;
     if (folder.back() != '/') folder += '/';
     return WriteConfigSection(section, folder + g_app.m_strParamFile);

@@ -132,7 +132,8 @@ bool WriteConfigSection(const std::string& section, const std::string& file);
 // Writes one section into the parameter file of the working folder
 // (g_appFolder + the application's parameter file name), as every saving
 // caller does; false, with nothing written, when the working folder is not
-// known.
+// known or project set-up has not yet read the parameter file (it names the
+// file only then).
 bool WriteParamFileSection(const std::string& section);
 
 // The normal-mode network output targets.

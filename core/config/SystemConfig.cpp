@@ -165,6 +165,7 @@ void CTamsenAppCore::LoadSystemCfg() {
     }
     s.RepalyDisMode = IniSectionReader(file, "RepalyMode").Int("RepalyDisMode", "1");
     s.OtMaxState = IniSectionReader(file, "OtMaxView").Flag("OtMaxState", "0");
+    m_bSystemCfgLoaded = true;
 }
 
 bool WriteSystemCfgDataPath(const std::string& folder) {
@@ -338,8 +339,6 @@ void CTamsenAppCore::DefaultWorkParams() {
 // ---- project set-up ----
 
 void CTamsenAppCore::SetupProject() {
-    m_strParamFile = kParamFileName;
-
     // A configured data folder is kept when it is an existing folder (an
     // existing file of that name is not a folder to record into).
     if (!IsFolder(m_strDataPath)) {
@@ -352,9 +351,15 @@ void CTamsenAppCore::SetupProject() {
     }
     m_strTitlePath = m_strDataPath;
 
-    const std::string paramFile = g_appFolder + m_strParamFile;
+    // The parameter file gets its name (and so may be written) only once it
+    // has been read, or found missing with nothing in it to lose: a close
+    // while the data-folder box is open saves nothing over it.
+    const std::string paramFile = g_appFolder + kParamFileName;
     std::error_code ec;
-    if (!fs::is_regular_file(paramFile, ec)) return;
+    if (!fs::is_regular_file(paramFile, ec)) {
+        m_strParamFile = kParamFileName;
+        return;
+    }
 
     ReadConfigSection("SetedPara", paramFile);
     ReadConfigSection("PortPara", paramFile);
@@ -363,6 +368,7 @@ void CTamsenAppCore::SetupProject() {
     else DefaultOutputTargetsHidden();
     ReadConfigSection("DisplayPara", paramFile);
     ReadConfigSection("AlertSetPara", paramFile);
+    m_strParamFile = kParamFileName;
     m_bProjectReady = 1;
 
     ApplyWorkParameters();

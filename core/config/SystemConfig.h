@@ -130,9 +130,10 @@ extern SystemCfg g_systemCfg;
 class CTamsenAppCore {
 public:
     std::string m_strDataPath;        // project data folder
-    std::string m_strParamFile;       // "sonarConfigPara.ini" once project set-up has run
+    std::string m_strParamFile;       // "sonarConfigPara.ini" once project set-up has read it (or found none)
     int32_t m_nRunMode = 0;           // SystemCfg.ini [RUNMODE] RunMode
     std::atomic<uint8_t> m_bProjectReady{0};  // 1 once the parameter file was read
+    std::atomic<bool> m_bSystemCfgLoaded{false};  // true once LoadSystemCfg has read SystemCfg.ini
     std::atomic<bool> m_bNormalMode{true};    // false in the hidden, externally controlled mode
     std::atomic<int32_t> m_nDeviceModel{10};  // device model as last read from the parameter file
     LockedRecord<std::string> m_strFirmwareVersion;  // firmware version of the device reply

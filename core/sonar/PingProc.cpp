@@ -13,13 +13,13 @@
 #include "core/runtime/DateUtil.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
+#include "core/app/WorkerNotice.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/ParamTables.h"
 #include "core/sonar/SonarFramer.h"
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/FloatConv.h"
-#include "platform/MessageBox.h"
 #include "shared/ThreadCtrl.h"
 
 PingProcSeams g_pingProcSeams;
@@ -89,8 +89,8 @@ float ChirpFilterDelay(uint16_t pulseUs) {
 void ReportRingFull(const char* format, uint32_t room, uint32_t pingNumber) {
     char text[64];
     std::snprintf(text, sizeof text, format, static_cast<int>(room), static_cast<int>(pingNumber));
-    g_mainLog.WriteLine(text);
-    platform::ShowMessageBox(text, kCaption);
+    // The ping thread goes on at once: the notice is logged and shown by the GUI thread.
+    PostWorkerNotice(text, kCaption);
 }
 
 // Reserves `room` bytes in `ring` for a block; null when the ring is full (then

@@ -8,12 +8,12 @@
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
+#include "core/app/WorkerNotice.h"
 #include "core/app/RunFlags.h"
 #include "core/recorders/RecordFiles.h"
 #include "core/sonar/SonarFramer.h"
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
-#include "platform/MessageBox.h"
 #include "shared/PacketHeader.h"
 #include "shared/PerfTimer.h"
 #include "shared/RecordType.h"
@@ -98,7 +98,7 @@ public:
         if (result < 0) {
             g_statusBoard.SetNdfSaveError();
             g_mainLog.WriteLine("Sonar Ori Data Save Err!");
-            platform::ShowMessageBox("声纳网络原始数据存储失败！", kCaption);
+            PostWorkerNotice("声纳网络原始数据存储失败！", kCaption);
         } else {
             g_statusBoard.ReportState(SE_NDF_SAVE, SaveEntryCode(result, g_rawRecorder));
         }
@@ -168,7 +168,8 @@ void PushSonarPing(const uint8_t* ping, uint32_t size) {
     g_sonarRecvCounters.pingsRingFull.fetch_add(1, std::memory_order_relaxed);
     char text[96];
     std::snprintf(text, sizeof text, "Sonar data receiving buffer is full. Residual size:%d", static_cast<int>(room));
-    platform::ShowMessageBox(text, kCaption);
+    // The receive thread reads on at once: the notice is logged and shown by the GUI thread.
+    PostWorkerNotice(text, kCaption);
 }
 
 void SonarRecvThreadProc(ThreadCtrl& ctrl) { RunSonarRecv(ctrl, false); }

@@ -91,7 +91,9 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         g_appFolder = m_dir.string() + "/";
+        // As after start-up: both files the close saves into have been read.
         g_app.m_strParamFile = "sonarConfigPara.ini";
+        g_app.m_bSystemCfgLoaded = true;
         g_mainLog.SetPath((m_dir / "Tamsen.vpj").string());
         g_mainLog.Open();
         g_statusBoard.LogRun((m_dir / "QMV.vpj").string());

@@ -110,6 +110,7 @@ protected:
         g_app.m_strParamFile.clear();
         g_app.m_nRunMode = 0;
         g_app.m_bProjectReady = 0;
+        g_app.m_bSystemCfgLoaded = false;
         g_app.m_bNormalMode = true;
         g_app.m_nDeviceModel = 10;
         g_app.m_strFirmwareVersion.Set(std::string());

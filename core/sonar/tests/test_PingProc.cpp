@@ -379,10 +379,16 @@ protected:
             m_boxes.emplace_back(text);
             return platform::IDOK;
         });
+        // Notices of the receive and ping threads, which never wait for the box.
+        platform::InstallMessageNoticeService([this](std::string_view text, std::string_view, unsigned) {
+            std::lock_guard<std::mutex> lock(m_boxLock);
+            m_boxes.emplace_back(text);
+        });
     }
     void TearDown() override {
         StopPingProc();
         platform::InstallMessageBoxService(nullptr);
+        platform::InstallMessageNoticeService(nullptr);
     }
     // Waits until the rings hold the counts or a second has passed.
     static void WaitFor(uint32_t algo, uint32_t image) {

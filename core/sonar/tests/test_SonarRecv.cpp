@@ -66,6 +66,11 @@ protected:
             m_boxes.emplace_back(text);
             return platform::IDOK;
         });
+        // Notices of the receive and ping threads, which never wait for the box.
+        platform::InstallMessageNoticeService([this](std::string_view text, std::string_view, unsigned) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_boxes.emplace_back(text);
+        });
         SetRecording(true);
         char tmpl[] = "/tmp/tamsen_sonarrecv_XXXXXX";
         ASSERT_NE(nullptr, ::mkdtemp(tmpl));
@@ -81,6 +86,7 @@ protected:
         std::filesystem::remove_all(m_dir);
         g_sonarRecvSeams = SonarRecvSeams{};
         platform::InstallMessageBoxService(nullptr);
+        platform::InstallMessageNoticeService(nullptr);
         g_sonarRunning.store(0);
         g_app.m_bNormalMode.store(true);
     }
