@@ -1,6 +1,6 @@
 // Test support for the user interface: one QApplication for the test program
-// (offscreen), a temporary folder, and answering the message box the GUI
-// thread shows.
+// (offscreen), a temporary folder, answering the message box the GUI thread
+// shows, and a working folder for the program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/Ini.h"
+#include "platform/Socket.h"
 #include "platform/tests/TestFiles.h"
 
 namespace ui_test {
@@ -94,5 +96,52 @@ inline bool RunUntil(const std::function<bool()>& done, SeenBox& seen, QMessageB
     }
     return done();
 }
+
+// A loopback port that is free now.
+inline uint16_t FreePort() {
+    platform::Socket s;
+    if (platform::TcpListen(s, {platform::Ipv4Loopback(), 0}) != platform::ListenFailure::None) return 0;
+    platform::Ipv4Endpoint local;
+    return platform::LocalEndpoint(s, local) ? local.port : 0;
+}
+
+inline bool CanConnect(uint16_t port) {
+    platform::Socket s = platform::Socket::Open(platform::Socket::Kind::Tcp);
+    return platform::ConnectWithTimeout(s, {platform::Ipv4Loopback(), port}, 200).Ok();
+}
+
+// A working folder made from the runtime files, with its data folder and the
+// device server on a free loopback port; and a runtime folder of its own for
+// the single-instance lock.
+struct WorkingFolder {
+    fs::path dir;
+    fs::path runtime;
+    uint16_t devicePort = 0;
+
+    static WorkingFolder Make() {
+        WorkingFolder w;
+        w.dir = MakeTempFolder("tamsen_run");
+        fs::copy(TAMSEN_RES_DIR, w.dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directory(w.dir / "data");
+        w.runtime = w.dir / "runtime";
+        fs::create_directory(w.runtime);
+        fs::permissions(w.runtime, fs::perms::owner_all, fs::perm_options::replace);
+        w.devicePort = FreePort();
+        const fs::path cfg = w.dir / "SystemCfg.ini";
+        platform::IniWriteString(cfg, "PRJPARA", "PRJPATH", (w.dir / "data").string());
+        platform::IniWriteString(cfg, "DEVICELISTEN", "IP", "127.0.0.1");
+        platform::IniWriteString(cfg, "DEVICELISTEN", "PORT", std::to_string(w.devicePort));
+        platform::IniWriteString(cfg, "ExternalCallLISTEN", "IP", "127.0.0.1");
+        platform::IniWriteString(cfg, "ExternalCallLISTEN", "PORT", std::to_string(FreePort()));
+        platform::IniWriteString(cfg, "REMOTECTRL", "LOCALIP", "127.0.0.1");
+        platform::IniWriteString(cfg, "REMOTECTRL", "LOCALPORT", std::to_string(FreePort()));
+        return w;
+    }
+
+    ~WorkingFolder() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
 
 }  // namespace ui_test

@@ -1,6 +1,7 @@
 // The real Tamsen program, offscreen, in a temporary working folder: it comes
 // up, serves, refuses a second instance and ends through its ordered close
-// path on SIGTERM and SIGINT.
+// path on SIGTERM and SIGINT. Offscreen no box waits for a click: each is
+// logged and answered with its default button.
 
 #include <gtest/gtest.h>
 
@@ -29,53 +30,6 @@ namespace {
 
 using namespace ui_test;
 using Clock = std::chrono::steady_clock;
-
-// A loopback port that is free now.
-uint16_t FreePort() {
-    platform::Socket s;
-    if (platform::TcpListen(s, {platform::Ipv4Loopback(), 0}) != platform::ListenFailure::None) return 0;
-    platform::Ipv4Endpoint local;
-    return platform::LocalEndpoint(s, local) ? local.port : 0;
-}
-
-bool CanConnect(uint16_t port) {
-    platform::Socket s = platform::Socket::Open(platform::Socket::Kind::Tcp);
-    return platform::ConnectWithTimeout(s, {platform::Ipv4Loopback(), port}, 200).Ok();
-}
-
-// A working folder made from the runtime files, with its data folder and the
-// device server on a free loopback port; and a runtime folder of its own for
-// the single-instance lock.
-struct WorkingFolder {
-    fs::path dir;
-    fs::path runtime;
-    uint16_t devicePort = 0;
-
-    static WorkingFolder Make() {
-        WorkingFolder w;
-        w.dir = MakeTempFolder("tamsen_run");
-        fs::copy(TAMSEN_RES_DIR, w.dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::create_directory(w.dir / "data");
-        w.runtime = w.dir / "runtime";
-        fs::create_directory(w.runtime);
-        fs::permissions(w.runtime, fs::perms::owner_all, fs::perm_options::replace);
-        w.devicePort = FreePort();
-        const fs::path cfg = w.dir / "SystemCfg.ini";
-        platform::IniWriteString(cfg, "PRJPARA", "PRJPATH", (w.dir / "data").string());
-        platform::IniWriteString(cfg, "DEVICELISTEN", "IP", "127.0.0.1");
-        platform::IniWriteString(cfg, "DEVICELISTEN", "PORT", std::to_string(w.devicePort));
-        platform::IniWriteString(cfg, "ExternalCallLISTEN", "IP", "127.0.0.1");
-        platform::IniWriteString(cfg, "ExternalCallLISTEN", "PORT", std::to_string(FreePort()));
-        platform::IniWriteString(cfg, "REMOTECTRL", "LOCALIP", "127.0.0.1");
-        platform::IniWriteString(cfg, "REMOTECTRL", "LOCALPORT", std::to_string(FreePort()));
-        return w;
-    }
-
-    ~WorkingFolder() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
 
 // Tamsen started in the working folder, offscreen.
 class TamsenChild {
@@ -146,6 +100,17 @@ public:
     }
 
     bool ExitedCleanly() const { return m_exited && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
+
+    // Waits for the program to end by itself; false when it did not in time.
+    bool WaitForExit(int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            if (!Running()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int ExitCode() const { return m_exited && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
 
 private:
     pid_t m_pid = -1;
@@ -223,6 +188,63 @@ TEST(TamsenProgram, SecondInstanceIsRefusedWhileTheFirstRunsOn) {
     EXPECT_TRUE(tamsen.ExitedCleanly()) << Diagnostics(first);
 
     EXPECT_EQ(boxes[0], "Tamsen 已运行！");
+}
+
+// The surveyor's saved parameters, all different from the built-in defaults.
+constexpr const char* kSavedParameters =
+    "[SetedPara]\r\nACVELOCITY=14800\r\n[RealTimePara]\r\npower=199\r\nRangeLevel=12\r\nbegainGain=33\r\n";
+
+void ExpectSavedParametersKept(const fs::path& params) {
+    EXPECT_EQ(platform::IniGetInt(params, "SetedPara", "ACVELOCITY", -1), 14800) << ReadText(params);
+    EXPECT_EQ(platform::IniGetInt(params, "RealTimePara", "power", -1), 199);
+    EXPECT_EQ(platform::IniGetInt(params, "RealTimePara", "RangeLevel", -1), 12);
+    EXPECT_EQ(platform::IniGetInt(params, "RealTimePara", "begainGain", -1), 33);
+}
+
+TEST(TamsenProgram, StartUpBoxOffscreenIsLoggedAndAnsweredAndTheCloseKeepsTheSavedParameters) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        WorkingFolder w = WorkingFolder::Make();
+        // A data folder that does not exist: start-up makes the default one and says so in a box.
+        platform::IniWriteString(w.dir / "SystemCfg.ini", "PRJPARA", "PRJPATH", (w.dir / "gone").string());
+        WriteText(w.dir / "sonarConfigPara.ini", kSavedParameters);
+        TamsenChild tamsen(w);
+        ASSERT_TRUE(tamsen.WaitUntilServing(w.devicePort)) << Diagnostics(w);
+        const std::string log = ReadText(w.dir / "Tamsen.vpj");
+        EXPECT_NE(log.find("[message box] Tamsen: 数据存储目录不存在！"), std::string::npos) << log;
+        EXPECT_TRUE(fs::is_directory(w.dir / "TamsenData"));
+
+        ASSERT_TRUE(tamsen.SignalAndWait(sig, 5000)) << "still running after the signal\n" << Diagnostics(w);
+        EXPECT_TRUE(tamsen.ExitedCleanly()) << Diagnostics(w);
+        EXPECT_NE(ReadText(w.dir / "QMV.vpj").find("INFO:CLOSE!"), std::string::npos);
+        ExpectSavedParametersKept(w.dir / "sonarConfigPara.ini");
+    }
+}
+
+TEST(TamsenProgram, SecondInstanceOffscreenSaysSoAndEndsWithoutTouchingTheFirst) {
+    WorkingFolder first = WorkingFolder::Make();
+    WriteText(first.dir / "sonarConfigPara.ini", kSavedParameters);
+    TamsenChild tamsen(first);
+    ASSERT_TRUE(tamsen.WaitUntilServing(first.devicePort)) << Diagnostics(first);
+
+    // The second program, in the same working folder and runtime folder (its
+    // output replaces the first's in output.txt).
+    {
+        TamsenChild second(first);
+        ASSERT_TRUE(second.WaitForExit(5000)) << "the second instance waits for a click nobody can give";
+        EXPECT_EQ(second.ExitCode(), 1);
+    }
+    EXPECT_NE(ReadText(first.dir / "output.txt").find("[message box] Tamsen: Tamsen 已运行！"), std::string::npos)
+        << ReadText(first.dir / "output.txt");
+    const std::string status = ReadText(first.dir / "QMV.vpj");
+    EXPECT_EQ(status.find("INFO:RUN!"), status.rfind("INFO:RUN!")) << status;
+    EXPECT_EQ(status.find("CLOSE!"), std::string::npos) << status;
+    ExpectSavedParametersKept(first.dir / "sonarConfigPara.ini");
+
+    EXPECT_TRUE(tamsen.Running());
+    ASSERT_TRUE(tamsen.SignalAndWait(SIGTERM, 5000)) << Diagnostics(first);
+    EXPECT_TRUE(tamsen.ExitedCleanly());
+    ExpectSavedParametersKept(first.dir / "sonarConfigPara.ini");
 }
 
 }  // namespace
