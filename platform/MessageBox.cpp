@@ -58,6 +58,7 @@ int CloseAnswer(unsigned type) {
         case MB_OKCANCEL:
         case MB_YESNOCANCEL:
         case MB_RETRYCANCEL: return IDCANCEL;
+        case MB_YESNO: return IDNO;
         default: return DefaultButtonResult(type);
     }
 }

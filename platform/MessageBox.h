@@ -72,9 +72,9 @@ void InstallMessageBoxLogSink(MessageBoxLogSink sink);
 // the first button.
 int DefaultButtonResult(unsigned type);
 
-// The answer of a box that the program's close ends before anyone chose: the
-// Cancel button where the set has one (so closing never confirms a question),
-// else the default button.
+// The answer of a box that the program's close ends before anyone chose, so
+// that closing never confirms a question: Cancel where the set has one, No for
+// MB_YESNO, else the default button.
 int CloseAnswer(unsigned type);
 
 }  // namespace platform

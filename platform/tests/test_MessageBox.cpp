@@ -61,4 +61,37 @@ TEST(MessageBox, InstalledServiceIsUsedUntilRemoved) {
     EXPECT_EQ(ShowMessageBox("back to default", "x", MB_YESNO), IDYES);
 }
 
+TEST(MessageBox, EveryBoxAndNoticeIsLoggedAlsoWithAServiceInstalled) {
+    std::vector<std::string> lines, notices;
+    InstallMessageBoxLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    InstallMessageBoxService([](std::string_view, std::string_view, unsigned) { return IDNO; });
+    EXPECT_EQ(ShowMessageBox("Continue?", "Tamsen", MB_YESNO), IDNO);
+    PostMessageNotice("buffer is full", "Tamsen");  // no notice service: logged only
+    InstallMessageNoticeService([&](std::string_view text, std::string_view, unsigned) { notices.emplace_back(text); });
+    PostMessageNotice("buffer is full again", "Tamsen");
+    InstallMessageNoticeService(nullptr);
+    InstallMessageBoxService(nullptr);
+    InstallMessageBoxLogSink(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>({"[message box] Tamsen: Continue?", "[message box] Tamsen: buffer is full",
+                                               "[message box] Tamsen: buffer is full again"}));
+    EXPECT_EQ(notices, std::vector<std::string>({"buffer is full again"}));
+}
+
+TEST(MessageBox, CloseAnswerNeverConfirmsAQuestion) {
+    struct Case {
+        unsigned type;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_YESNO, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CloseAnswer(c.type), c.answer) << c.type;
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // MessageBoxLang on the real message-box service: called from a worker thread
 // the box is shown on the GUI thread and the answer comes back; texts are
-// plain text in the interface language.
+// plain text in the interface language. Without a display nothing waits: the
+// text goes to the main log and the default button answers; a receive
+// thread's notice never waits for the GUI thread.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,17 @@
 #include <QMessageBox>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
+#include "core/app/App.h"
 #include "core/app/AppLanguage.h"
 #include "core/app/MainLog.h"
 #include "core/config/SystemConfig.h"
+#include "core/runtime/DeviceState.h"
+#include "core/sonar/SonarRecv.h"
+#include "core/status/StatusBoard.h"
 #include "platform/MessageBox.h"
 #include "shared/StringTable.h"
 #include "ui/QtMessageBox.h"
@@ -104,6 +112,75 @@ TEST_F(MessageBoxTest, WithoutMainWindowTheWorkerGetsErrAndMinusOne) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(m_seen.text, QStringLiteral("Err!"));
     EXPECT_NE(ReadText(m_dir / "Tamsen.vpj").find("串口打开失败"), std::string::npos);
+}
+
+// Waits without running the GUI thread's events until `done` holds.
+bool WaitWithoutEvents(const std::atomic<bool>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done;
+}
+
+// The application object sends every box text to the main log.
+AppEnvironment EnvironmentIn(const fs::path& dir) {
+    AppEnvironment env;
+    env.currentFolder = dir.string();
+    return env;
+}
+
+TEST_F(MessageBoxTest, RingFullNoticeLeavesTheReceiveThreadReadingAndShowsLater) {
+    CTamsenApp app(EnvironmentIn(m_dir), AppUiHooks{});
+    g_statusBoard.LogRun((m_dir / "QMV.vpj").string());
+    ASSERT_TRUE(g_sonarRing.InitRing(5000));
+    const std::vector<uint8_t> ping(2048, 0x5A);
+    std::atomic<bool> pushed{false};
+    std::thread receiver([&] {
+        PushSonarPing(ping.data(), 2048);
+        PushSonarPing(ping.data(), 2048);
+        PushSonarPing(ping.data(), 2048);  // no room
+        pushed = true;
+    });
+    // The GUI thread is busy (it runs no events): the receive thread goes on anyway.
+    const bool returned = WaitWithoutEvents(pushed, 2000);
+    EXPECT_TRUE(returned) << "the receive thread waits for the GUI thread";
+    EXPECT_TRUE(RunUntil([&] { return !m_seen.text.isEmpty(); }, m_seen, QMessageBox::Ok));
+    receiver.join();
+    EXPECT_EQ(m_seen.text, QStringLiteral("Sonar data receiving buffer is full. Residual size:0"));
+    EXPECT_TRUE(m_seen.onGuiThread);
+    const char* line = "Sonar data receiving buffer is full. Residual size:0";
+    EXPECT_NE(ReadText(m_dir / "Tamsen.vpj").find(line), std::string::npos);
+    g_statusBoard.LogClose();
+    EXPECT_NE(ReadText(m_dir / "QMV.vpj").find(line), std::string::npos);
+    ASSERT_TRUE(g_sonarRing.InitRing(kSonarRingSize));
+}
+
+TEST_F(MessageBoxTest, HeadlessBoxIsLoggedAndAnsweredWithItsDefaultButtonAtOnce) {
+    CTamsenApp app(EnvironmentIn(m_dir), AppUiHooks{});
+    ui::ScopedQtMessageBoxService headless(ui::BoxDisplay::Headless);
+    std::atomic<bool> done{false};
+    int fromWorker = 0;
+    std::thread worker([&] {
+        fromWorker = MessageBoxLang("确定停止?", "Stop now?", platform::MB_YESNO | platform::MB_DEFBUTTON2);
+        done = true;
+    });
+    EXPECT_TRUE(WaitWithoutEvents(done, 2000));
+    // On the GUI thread too, no box opens (one that did would be closed here).
+    bool boxOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            boxOpened = true;
+            box->close();
+        }
+    });
+    EXPECT_EQ(MessageBoxLang("重试?", "Retry?", platform::MB_RETRYCANCEL), platform::IDRETRY);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(boxOpened);
+    worker.join();
+    EXPECT_EQ(fromWorker, platform::IDNO);
+    const std::string log = ReadText(m_dir / "Tamsen.vpj");
+    EXPECT_NE(log.find("[message box] Tamsen: 确定停止?"), std::string::npos) << log;
+    EXPECT_NE(log.find("[message box] Tamsen: 重试?"), std::string::npos) << log;
 }
 
 }  // namespace
