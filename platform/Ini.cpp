@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -68,38 +67,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// One line of the file: [begin, begin + length) is its text without the line
-// ending, [begin, end) includes the ending.
-struct Line {
-    std::size_t begin = 0;
-    std::size_t length = 0;
-    std::size_t end = 0;
-    bool terminated = false;
-};
-
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::vector<Line> SplitLines(const std::string& text) {
-    std::vector<Line> lines;
-    std::size_t pos = text.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0 ? kUtf8Bom.size() : 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        Line line;
-        line.begin = pos;
-        if (nl == std::string::npos) {
-            line.length = text.size() - pos;
-            line.end = text.size();
-        } else {
-            line.length = nl - pos;
-            if (line.length > 0 && text[nl - 1] == '\r') --line.length;
-            line.end = nl + 1;
-            line.terminated = true;
-        }
-        lines.push_back(line);
-        pos = line.end;
-    }
-    return lines;
-}
 
 // The name of a section header line ("[name]", trimmed inside), if it is one.
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -108,46 +76,6 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     std::size_t close = line.rfind(']');
     if (close == std::string_view::npos || close == 0) return std::nullopt;
     return Trim(line.substr(1, close - 1));
-}
-
-// What a lookup found in the file.
-struct Location {
-    bool sectionFound = false;
-    std::size_t lastSectionLine = 0;  // header or last non-blank line of the section
-    bool keyFound = false;
-    std::size_t keyLine = 0;
-    std::string_view keyText;  // the key as spelled in the file
-    std::string_view value;    // raw value, trimmed, quotes not yet removed
-};
-
-Location Locate(const std::string& text, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
-    Location loc;
-    bool inSection = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line(text.data() + lines[i].begin, lines[i].length);
-        if (auto name = SectionName(line)) {
-            if (inSection) break;  // the first matching section has ended
-            if (EqualNoCase(*name, section)) {
-                inSection = true;
-                loc.sectionFound = true;
-                loc.lastSectionLine = i;
-            }
-            continue;
-        }
-        if (!inSection) continue;
-        if (!Trim(line).empty()) loc.lastSectionLine = i;
-        std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string_view name = Trim(line.substr(0, eq));
-        if (!EqualNoCase(name, key)) continue;
-        loc.keyFound = true;
-        loc.keyLine = i;
-        loc.keyText = name;
-        loc.value = Trim(line.substr(eq + 1));
-        break;
-    }
-    return loc;
 }
 
 std::string_view StripOuterQuotes(std::string_view v) {
@@ -161,17 +89,17 @@ std::string Truncate(std::string_view v, std::size_t bufSize) {
     return std::string(v.substr(0, bufSize - 1));
 }
 
+bool ContainsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
 // ---- file access ----
 
 // Reads the whole file. A missing file is an empty text and true; other
 // failures give false.
-bool ReadFileText(const fs::path& path, std::string& text, bool& exists) {
+bool ReadFileText(const fs::path& path, std::string& text) {
     text.clear();
-    exists = false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == ENOENT || errno == ENOTDIR;
-    exists = true;
-    char buf[8192];
+    char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     bool ok = !std::ferror(f);
@@ -192,20 +120,16 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Replaces the file by text: a temporary file beside it is written, flushed to
-// disk and renamed over the original, so the file is always either the old or
-// the new text. An existing file keeps its permission bits.
-bool ReplaceFile(const fs::path& path, const std::string& text, bool existed) {
-    static std::atomic<unsigned> counter{0};
+// Replaces the file by text: the file's one temporary file beside it is
+// written (a stale one from a killed save is truncated first), flushed to disk
+// and renamed over the original, so the file is always either the old or the
+// new text. An existing file keeps its permission bits. Called under the
+// file's lock.
+bool ReplaceFile(const fs::path& path, const std::string& text) {
     struct stat original {};
-    bool keepMode = existed && ::stat(path.c_str(), &original) == 0;
-    std::string tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = path.string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
+    const bool keepMode = ::stat(path.c_str(), &original) == 0;
+    const std::string tempName = path.string() + ".tmp";
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text);
     if (ok && keepMode) ok = ::fchmod(fd, original.st_mode & 07777) == 0;
@@ -216,83 +140,192 @@ bool ReplaceFile(const fs::path& path, const std::string& text, bool existed) {
     return ok;
 }
 
-// The line ending of the file's first line, CRLF when no line has one.
-std::string LineEndingOf(const std::vector<Line>& lines) {
-    for (const Line& l : lines)
-        if (l.terminated) return l.end - l.begin - l.length == 2 ? "\r\n" : "\n";
-    return "\r\n";
-}
-
-bool ContainsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
-std::optional<std::string> ReadValue(const fs::path& file, std::string_view section, std::string_view key) {
-    fs::path path = CanonicalIniPath(file);
-    std::string text;
-    bool exists = false;
-    {
-        std::lock_guard<std::mutex> guard(LockFor(path));
-        if (!ReadFileText(path, text, exists)) return std::nullopt;
-    }
-    std::vector<Line> lines = SplitLines(text);
-    Location loc = Locate(text, lines, section, key);
-    if (!loc.keyFound) return std::nullopt;
-    return std::string(StripOuterQuotes(loc.value));
+bool ValidForWrite(std::string_view section, std::string_view key, std::string_view value) {
+    if (section.empty() || key.empty()) return false;
+    if (ContainsLineBreak(section) || ContainsLineBreak(key) || ContainsLineBreak(value)) return false;
+    return section.find(']') == std::string_view::npos && key.find('=') == std::string_view::npos;
 }
 
 }  // namespace
 
-std::string IniGetString(const fs::path& file, std::string_view section, std::string_view key, std::string_view def,
-                         std::size_t bufSize) {
-    if (auto value = ReadValue(file, section, key)) return Truncate(*value, bufSize);
+// ---- IniDocument ----
+
+IniDocument::IniDocument(std::string_view text) {
+    std::size_t pos = 0;
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        m_bom = true;
+        pos = kUtf8Bom.size();
+    }
+    bool eolKnown = false;
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            m_lines.push_back(Parse(std::string(text.substr(pos)), std::string()));
+            break;
+        }
+        std::size_t length = nl - pos;
+        const bool crlf = length > 0 && text[nl - 1] == '\r';
+        if (crlf) --length;
+        std::string ending = crlf ? "\r\n" : "\n";
+        if (!eolKnown) {
+            m_eol = ending;
+            eolKnown = true;
+        }
+        m_lines.push_back(Parse(std::string(text.substr(pos, length)), std::move(ending)));
+        pos = nl + 1;
+    }
+}
+
+IniDocument::Line IniDocument::Parse(std::string text, std::string ending) {
+    Line line;
+    line.text = std::move(text);
+    line.ending = std::move(ending);
+    const std::string_view view(line.text);
+    line.blank = Trim(view).empty();
+    if (auto name = SectionName(view)) {
+        line.kind = Kind::Header;
+        line.nameBegin = static_cast<std::size_t>(name->data() - view.data());
+        line.nameLength = name->size();
+        return line;
+    }
+    const std::size_t eq = view.find('=');
+    if (eq == std::string_view::npos) return line;
+    const std::string_view name = Trim(view.substr(0, eq));
+    const std::string_view value = Trim(view.substr(eq + 1));
+    line.kind = Kind::Key;
+    line.nameBegin = static_cast<std::size_t>(name.data() - view.data());
+    line.nameLength = name.size();
+    line.valueBegin = static_cast<std::size_t>(value.data() - view.data());
+    line.valueLength = value.size();
+    return line;
+}
+
+IniDocument::Location IniDocument::Locate(std::string_view section, std::string_view key) const {
+    Location loc;
+    bool inSection = false;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == Kind::Header) {
+            if (inSection) break;  // the first matching section has ended
+            if (EqualNoCase(line.Name(), section)) {
+                inSection = true;
+                loc.sectionFound = true;
+                loc.lastSectionLine = i;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        if (!line.blank) loc.lastSectionLine = i;
+        if (line.kind != Kind::Key || !EqualNoCase(line.Name(), key)) continue;
+        loc.keyFound = true;
+        loc.keyLine = i;
+        break;
+    }
+    return loc;
+}
+
+const IniDocument::Line* IniDocument::FindKey(std::string_view section, std::string_view key) const {
+    const Location loc = Locate(section, key);
+    return loc.keyFound ? &m_lines[loc.keyLine] : nullptr;
+}
+
+std::string IniDocument::GetString(std::string_view section, std::string_view key, std::string_view def,
+                                   std::size_t bufSize) const {
+    if (const Line* line = FindKey(section, key)) return Truncate(StripOuterQuotes(line->Value()), bufSize);
     while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
     return Truncate(def, bufSize);
 }
 
-int IniGetInt(const fs::path& file, std::string_view section, std::string_view key, int def) {
-    if (auto value = ReadValue(file, section, key)) return ParseAtoi(Truncate(*value, kIniNumberBufSize));
+int IniDocument::GetInt(std::string_view section, std::string_view key, int def) const {
+    if (const Line* line = FindKey(section, key))
+        return ParseAtoi(Truncate(StripOuterQuotes(line->Value()), kIniNumberBufSize));
     return def;
+}
+
+float IniDocument::GetFloat(std::string_view section, std::string_view key, float def) const {
+    if (const Line* line = FindKey(section, key))
+        return ParseAtofFloat(Truncate(StripOuterQuotes(line->Value()), kIniNumberBufSize));
+    return def;
+}
+
+bool IniDocument::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!ValidForWrite(section, key, value)) return false;
+
+    const Location loc = Locate(section, key);
+    const std::string keyLine = std::string(key) + "=" + std::string(value);
+    if (loc.keyFound) {
+        Line& line = m_lines[loc.keyLine];
+        // The key keeps its spelling in the file; the line its ending.
+        line = Parse(std::string(line.Name()) + "=" + std::string(value), std::move(line.ending));
+    } else if (loc.sectionFound) {
+        Line& last = m_lines[loc.lastSectionLine];
+        if (last.ending.empty()) last.ending = m_eol;
+        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(loc.lastSectionLine) + 1, Parse(keyLine, m_eol));
+    } else {
+        if (!m_lines.empty() && m_lines.back().ending.empty()) m_lines.back().ending = m_eol;
+        m_lines.push_back(Parse("[" + std::string(section) + "]", m_eol));
+        m_lines.push_back(Parse(keyLine, m_eol));
+    }
+    return true;
+}
+
+std::string IniDocument::Text() const {
+    std::size_t size = m_bom ? kUtf8Bom.size() : 0;
+    for (const Line& l : m_lines) size += l.text.size() + l.ending.size();
+    std::string text;
+    text.reserve(size);
+    if (m_bom) text.append(kUtf8Bom);
+    for (const Line& l : m_lines) text.append(l.text).append(l.ending);
+    return text;
+}
+
+// ---- files ----
+
+bool IniReadFile(const fs::path& file, IniDocument& doc) {
+    const fs::path path = CanonicalIniPath(file);
+    std::string text;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> guard(LockFor(path));
+        ok = ReadFileText(path, text);
+    }
+    doc = ok ? IniDocument(text) : IniDocument();
+    return ok;
+}
+
+IniDocument IniReadFile(const fs::path& file) {
+    IniDocument doc;
+    IniReadFile(file, doc);
+    return doc;
+}
+
+bool IniUpdateFile(const fs::path& file, const std::function<bool(IniDocument&)>& edit) {
+    const fs::path path = CanonicalIniPath(file);
+    std::lock_guard<std::mutex> guard(LockFor(path));
+    std::string text;
+    if (!ReadFileText(path, text)) return false;
+    IniDocument doc(text);
+    if (!edit(doc)) return false;
+    return ReplaceFile(path, doc.Text());
+}
+
+std::string IniGetString(const fs::path& file, std::string_view section, std::string_view key, std::string_view def,
+                         std::size_t bufSize) {
+    return IniReadFile(file).GetString(section, key, def, bufSize);
+}
+
+int IniGetInt(const fs::path& file, std::string_view section, std::string_view key, int def) {
+    return IniReadFile(file).GetInt(section, key, def);
 }
 
 float IniGetFloat(const fs::path& file, std::string_view section, std::string_view key, float def) {
-    if (auto value = ReadValue(file, section, key)) return ParseAtofFloat(Truncate(*value, kIniNumberBufSize));
-    return def;
+    return IniReadFile(file).GetFloat(section, key, def);
 }
 
 bool IniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
-    if (section.empty() || key.empty()) return false;
-    if (ContainsLineBreak(section) || ContainsLineBreak(key) || ContainsLineBreak(value)) return false;
-    if (section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos) return false;
-
-    fs::path path = CanonicalIniPath(file);
-    std::lock_guard<std::mutex> guard(LockFor(path));
-    std::string text;
-    bool exists = false;
-    if (!ReadFileText(path, text, exists)) return false;
-    std::vector<Line> lines = SplitLines(text);
-    const std::string eol = LineEndingOf(lines);
-    Location loc = Locate(text, lines, section, key);
-
-    std::string updated;
-    if (loc.keyFound) {
-        const Line& l = lines[loc.keyLine];
-        updated = text.substr(0, l.begin);
-        updated.append(loc.keyText).append("=").append(value);
-        updated.append(text, l.begin + l.length, std::string::npos);
-    } else if (loc.sectionFound) {
-        const Line& l = lines[loc.lastSectionLine];
-        updated = text.substr(0, l.end);
-        if (!l.terminated) updated.append(eol);
-        updated.append(key).append("=").append(value).append(eol);
-        updated.append(text, l.end, std::string::npos);
-    } else {
-        updated = text;
-        if (!lines.empty() && !lines.back().terminated) updated.append(eol);
-        updated.append("[").append(section).append("]").append(eol);
-        updated.append(key).append("=").append(value).append(eol);
-    }
-    return ReplaceFile(path, updated, exists);
+    return IniUpdateFile(file, [&](IniDocument& doc) { return doc.SetString(section, key, value); });
 }
 
 }  // namespace platform

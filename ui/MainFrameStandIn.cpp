@@ -16,8 +16,7 @@
 namespace ui {
 
 void SaveRealTimeAndSetupParameters() {
-    WriteParamFileSection("RealTimePara");
-    WriteParamFileSection("SetedPara");
+    WriteParamFileSections({"RealTimePara", "SetedPara"});
 }
 
 CMainFrameStandIn::CMainFrameStandIn() {

@@ -111,8 +111,8 @@ bool LoadColourMap(uint32_t index) {
     return false;
 }
 
-void ReadDisplayParaSection(const std::string& file) {
-    const IniSectionReader ini(file, kDisplaySection);
+void ReadDisplayParaSection(const platform::IniDocument& doc) {
+    const IniSectionReader ini(doc, kDisplaySection);
     DisplayPara& d = g_displayPara;
     d.DisAm = static_cast<uint32_t>(ini.Int("DisAm", "1"));
     d.DisGrid = static_cast<uint32_t>(ini.Int("DisGrid", "1"));
@@ -141,8 +141,8 @@ void ReadDisplayParaSection(const std::string& file) {
     CallSeam(g_configSeams.applyDisplayParaToModule);
 }
 
-bool WriteDisplayParaSection(const std::string& file) {
-    IniSectionWriter ini(file, kDisplaySection);
+bool WriteDisplayParaSection(platform::IniDocument& doc) {
+    IniSectionWriter ini(doc, kDisplaySection);
     const DisplayPara& d = g_displayPara;
     // Unsigned fields go out as the signed value of their 32 bits, as "%d" did.
     auto i32 = [](uint32_t v) { return static_cast<int32_t>(v); };

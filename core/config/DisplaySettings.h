@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Ini.h"
+
 // Display settings. Colours are Windows RGB values (0x00BBGGRR).
 struct DisplayPara {
     uint32_t paraWordColor = 0;     // text panels and grid
@@ -97,5 +99,5 @@ bool LoadColourMap(uint32_t index);
 // (missing keys give the defaults) and then pushes the settings into the
 // display module when one exists; writing writes all 24 keys. Called by
 // ReadConfigSection / WriteConfigSection.
-void ReadDisplayParaSection(const std::string& file);
-bool WriteDisplayParaSection(const std::string& file);
+void ReadDisplayParaSection(const platform::IniDocument& doc);
+bool WriteDisplayParaSection(platform::IniDocument& doc);

@@ -1,11 +1,10 @@
 #include "core/config/IniSection.h"
 
-#include "platform/Ini.h"
 #include "platform/NumFormat.h"
 #include "platform/Socket.h"
 
 std::string IniSectionReader::Text(std::string_view key, std::string_view def, std::size_t bufSize) const {
-    return platform::IniGetString(m_file, m_section, key, def, bufSize);
+    return m_doc.GetString(m_section, key, def, bufSize);
 }
 
 int32_t IniSectionReader::Int(std::string_view key, std::string_view def) const {
@@ -31,7 +30,7 @@ uint32_t IniSectionReader::Ipv4(std::string_view key, std::string_view def) cons
 }
 
 void IniSectionWriter::Text(std::string_view key, std::string_view value) {
-    if (!platform::IniWriteString(m_file, m_section, key, value)) m_ok = false;
+    if (!m_doc.SetString(m_section, key, value)) m_ok = false;
 }
 
 void IniSectionWriter::Int(std::string_view key, long long value) { Text(key, platform::FormatInt(value)); }

@@ -2,7 +2,9 @@
 // reader of the program does it: each key is read as text into a 40-byte
 // buffer with a default text and converted at once (integers like atoi,
 // decimals like atof into a float, addresses like inet_addr); each value is
-// written as the text of a printf format in the "C" locale.
+// written as the text of a printf format in the "C" locale. Both work on a
+// file loaded once (platform::IniReadFile, platform::IniUpdateFile), so
+// reading or saving a section touches the file once.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,11 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Ini.h"
+
 class IniSectionReader {
 public:
-    IniSectionReader(std::string file, std::string section) : m_file(std::move(file)), m_section(std::move(section)) {}
+    IniSectionReader(const platform::IniDocument& doc, std::string section) : m_doc(doc), m_section(std::move(section)) {}
 
     // The value as text, at most bufSize - 1 characters (40-byte buffer unless
     // told otherwise).
@@ -30,13 +34,13 @@ public:
     uint32_t Ipv4(std::string_view key, std::string_view def) const;
 
 private:
-    std::string m_file;
+    const platform::IniDocument& m_doc;
     std::string m_section;
 };
 
 class IniSectionWriter {
 public:
-    IniSectionWriter(std::string file, std::string section) : m_file(std::move(file)), m_section(std::move(section)) {}
+    IniSectionWriter(platform::IniDocument& doc, std::string section) : m_doc(doc), m_section(std::move(section)) {}
 
     void Text(std::string_view key, std::string_view value);
     // "%d".
@@ -48,7 +52,7 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
-    std::string m_file;
+    platform::IniDocument& m_doc;
     std::string m_section;
     bool m_ok = true;
 };

@@ -95,8 +95,8 @@ void SetAlarmLevel(StatusEntry e, int32_t level) {
 
 // ---- SetedPara ----
 
-void ReadSetedPara(const std::string& file) {
-    const IniSectionReader ini(file, "SetedPara");
+void ReadSetedPara(const platform::IniDocument& doc) {
+    const IniSectionReader ini(doc, "SetedPara");
     WorkParams w;
     w.BATHYHEADS = ini.U16("BATHYHEADS", "1");
     const int32_t model = ini.Int("EQUIPMENT", "10");
@@ -140,9 +140,9 @@ void ReadSetedPara(const std::string& file) {
     });
 }
 
-bool WriteSetedPara(const std::string& file) {
+bool WriteSetedPara(platform::IniDocument& doc) {
     const WorkParams w = g_workParams.Get();
-    IniSectionWriter ini(file, "SetedPara");
+    IniSectionWriter ini(doc, "SetedPara");
     ini.Int("EQUIPMENT", g_devState.GetDeviceModel());
     ini.Int("BATHYHEADS", w.BATHYHEADS);
     ini.Int("BEAMMODE", w.BEAMMODE);
@@ -165,8 +165,8 @@ bool WriteSetedPara(const std::string& file) {
 
 // ---- PortPara ----
 
-void ReadPortPara(const std::string& file) {
-    const IniSectionReader ini(file, "PortPara");
+void ReadPortPara(const platform::IniDocument& doc) {
+    const IniSectionReader ini(doc, "PortPara");
     PortPara p;
     p.configSet = ini.Int("configSet", "0");
     for (const auto& e : kPortEntries) {
@@ -183,9 +183,9 @@ void ReadPortPara(const std::string& file) {
     g_portPara.Set(p);
 }
 
-bool WritePortPara(const std::string& file) {
+bool WritePortPara(platform::IniDocument& doc) {
     const PortPara p = g_portPara.Get();
-    IniSectionWriter ini(file, "PortPara");
+    IniSectionWriter ini(doc, "PortPara");
     ini.Int("configSet", p.configSet);
     for (const auto& e : kPortEntries) {
         const PortEntry& entry = p.*(e.entry);
@@ -201,8 +201,8 @@ bool WritePortPara(const std::string& file) {
 
 // ---- RealTimePara ----
 
-void ReadRealTimePara(const std::string& file) {
-    const IniSectionReader ini(file, "RealTimePara");
+void ReadRealTimePara(const platform::IniDocument& doc) {
+    const IniSectionReader ini(doc, "RealTimePara");
     const ModelLimits lim = g_modelLimits.Get();
     WorkParams r;
     r.power = ini.Int("power", "220");
@@ -261,13 +261,13 @@ void ReadRealTimePara(const std::string& file) {
     });
 }
 
-bool WriteRealTimePara(const std::string& file) {
+bool WriteRealTimePara(platform::IniDocument& doc) {
     // A signal shape outside 0..1 is corrected in the record before it is saved.
     const WorkParams w = g_workParams.Update([](WorkParams& cur) {
         if (cur.signalShape < 0 || cur.signalShape > 1) cur.signalShape = 0;
         return cur;
     });
-    IniSectionWriter ini(file, "RealTimePara");
+    IniSectionWriter ini(doc, "RealTimePara");
     ini.Int("power", w.power);
     ini.Int("pulseWidth", w.pulseWidth);
     ini.Int("signalShape", w.signalShape);
@@ -298,8 +298,8 @@ bool WriteRealTimePara(const std::string& file) {
 
 // ---- OutputCfg ----
 
-void ReadOutputCfg(const std::string& file) {
-    const IniSectionReader ini(file, "OutputCfg");
+void ReadOutputCfg(const platform::IniDocument& doc) {
+    const IniSectionReader ini(doc, "OutputCfg");
     OutputConfig& o = g_outputConfig;
     o.DataOutSwitch = ini.Flag("DataOutSwitch", "1");
     o.CfgType = ini.Int("CfgType", "1");
@@ -314,9 +314,9 @@ void ReadOutputCfg(const std::string& file) {
     }
 }
 
-bool WriteOutputCfg(const std::string& file) {
+bool WriteOutputCfg(platform::IniDocument& doc) {
     const OutputConfig& o = g_outputConfig;
-    IniSectionWriter ini(file, "OutputCfg");
+    IniSectionWriter ini(doc, "OutputCfg");
     ini.Int("DataOutSwitch", o.DataOutSwitch != 0 ? 1 : 0);
     ini.Int("CfgType", o.CfgType);
     for (const auto& c : kOutputChannelKeys) {
@@ -332,8 +332,8 @@ bool WriteOutputCfg(const std::string& file) {
 
 // ---- AlertSetPara ----
 
-void ReadAlertSetPara(const std::string& file) {
-    const IniSectionReader ini(file, "AlertSetPara");
+void ReadAlertSetPara(const platform::IniDocument& doc) {
+    const IniSectionReader ini(doc, "AlertSetPara");
     AlertConfig a = g_alertConfig.Get();
     a.DepthLimit = ini.Float("DepthLimit", "2");
     a.DepthOn = ini.Int("DepthOn", "1");
@@ -352,9 +352,9 @@ void ReadAlertSetPara(const std::string& file) {
     ApplyAlertLevels();
 }
 
-bool WriteAlertSetPara(const std::string& file) {
+bool WriteAlertSetPara(platform::IniDocument& doc) {
     const AlertConfig a = g_alertConfig.Get();
-    IniSectionWriter ini(file, "AlertSetPara");
+    IniSectionWriter ini(doc, "AlertSetPara");
     ini.Fixed("DepthLimit", a.DepthLimit);
     ini.Int("DepthOn", a.DepthOn);
     ini.Int("Att", a.Att);
@@ -368,8 +368,8 @@ bool WriteAlertSetPara(const std::string& file) {
 
 struct SectionHandlers {
     const char* name;
-    void (*read)(const std::string& file);
-    bool (*write)(const std::string& file);
+    void (*read)(const platform::IniDocument& doc);
+    bool (*write)(platform::IniDocument& doc);
 };
 
 constexpr std::array<SectionHandlers, 6> kSections = {{
@@ -389,21 +389,43 @@ const SectionHandlers* FindSection(const std::string& name) {
 
 }  // namespace
 
+void ReadConfigSection(const std::string& section, const platform::IniDocument& doc) {
+    if (const SectionHandlers* s = FindSection(section)) s->read(doc);
+}
+
 void ReadConfigSection(const std::string& section, const std::string& file) {
-    if (const SectionHandlers* s = FindSection(section)) s->read(file);
+    if (FindSection(section)) ReadConfigSection(section, platform::IniReadFile(file));
+}
+
+bool WriteConfigSections(std::initializer_list<const char*> sections, const std::string& file) {
+    std::vector<const SectionHandlers*> handlers;
+    for (const char* name : sections) {
+        const SectionHandlers* s = FindSection(name);
+        if (!s) return false;
+        handlers.push_back(s);
+    }
+    // A key that cannot be written leaves the others to be saved, and the
+    // result false.
+    bool allWritten = true;
+    const bool saved = platform::IniUpdateFile(file, [&](platform::IniDocument& doc) {
+        for (const SectionHandlers* s : handlers) allWritten = s->write(doc) && allWritten;
+        return true;
+    });
+    return saved && allWritten;
 }
 
 bool WriteConfigSection(const std::string& section, const std::string& file) {
-    const SectionHandlers* s = FindSection(section);
-    return s != nullptr && s->write(file);
+    return WriteConfigSections({section.c_str()}, file);
 }
 
-bool WriteParamFileSection(const std::string& section) {
+bool WriteParamFileSections(std::initializer_list<const char*> sections) {
     if (g_appFolder.find_first_not_of('/') == std::string::npos || g_app.m_strParamFile.empty()) return false;
     std::string folder = g_appFolder;
     if (folder.back() != '/') folder += '/';
-    return WriteConfigSection(section, folder + g_app.m_strParamFile);
+    return WriteConfigSections(sections, folder + g_app.m_strParamFile);
 }
+
+bool WriteParamFileSection(const std::string& section) { return WriteParamFileSections({section.c_str()}); }
 
 void DefaultOutputTargets() {
     OutputConfig& o = g_outputConfig;

@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+#include "platform/Ini.h"
 
 #include "core/runtime/LockedRecord.h"
 #include "shared/AlertConfig.h"
@@ -122,12 +125,17 @@ inline constexpr const char* kParamFileName = "sonarConfigPara.ini";
 // "DisplayPara", "AlertSetPara") of the parameter file into its record; any
 // other name reads nothing. A missing key (or file) gives the key's default.
 void ReadConfigSection(const std::string& section, const std::string& file);
+// The same from a file loaded once, for a reader of several sections.
+void ReadConfigSection(const std::string& section, const platform::IniDocument& doc);
 
 // Writes every key of one section from its record, creating the file when it
 // does not exist; any other name writes nothing. Returns false when the name is
 // none of the six or a key could not be written (callers may ignore it: the
 // program goes on either way).
 bool WriteConfigSection(const std::string& section, const std::string& file);
+// Several sections in one save of the file; false, with nothing written, when
+// a name is none of the six.
+bool WriteConfigSections(std::initializer_list<const char*> sections, const std::string& file);
 
 // Writes one section into the parameter file of the working folder
 // (g_appFolder + the application's parameter file name), as every saving
@@ -135,6 +143,7 @@ bool WriteConfigSection(const std::string& section, const std::string& file);
 // known or project set-up has not yet read the parameter file (it names the
 // file only then).
 bool WriteParamFileSection(const std::string& section);
+bool WriteParamFileSections(std::initializer_list<const char*> sections);
 
 // The normal-mode network output targets.
 void DefaultOutputTargets();

@@ -78,57 +78,57 @@ void ReadNetPeer(const IniSectionReader& ini, uint32_t& ip, uint16_t& portMin, u
 // ---- SystemCfg.ini ----
 
 void CTamsenAppCore::LoadSystemCfg() {
-    const std::string file = SystemCfgPath();
+    const platform::IniDocument doc = platform::IniReadFile(SystemCfgPath());
     NetSettings& n = g_netSettings;
     SystemCfg& s = g_systemCfg;
 
     {
-        const IniSectionReader ini(file, "RUNMODE");
+        const IniSectionReader ini(doc, "RUNMODE");
         m_nRunMode = ini.Int("RunMode", "0");
         const int32_t rollType = ini.Int("RollStabilizeType", "0");
         g_workParams.Update([rollType](WorkParams& w) { w.RollStabilizeType = rollType; });
     }
     {
-        const IniSectionReader ini(file, "TVGPARA");
+        const IniSectionReader ini(doc, "TVGPARA");
         s.TvgOffsetMode = ini.Int("TvgOffsetMode", "0");
         s.TvgOffsetFixValue = ini.Int("TvgOffsetFixValue", "100");
         s.TvgOffsetScale = ini.Float("TvgOffsetScale", "1.1");
     }
-    m_strDataPath = WithoutTrailingSeparators(IniSectionReader(file, "PRJPARA").Text("PRJPATH", "", kDataPathBufSize));
+    m_strDataPath = WithoutTrailingSeparators(IniSectionReader(doc, "PRJPARA").Text("PRJPATH", "", kDataPathBufSize));
     {
-        const IniSectionReader ini(file, "DEVICELISTEN");
+        const IniSectionReader ini(doc, "DEVICELISTEN");
         n.DeviceListenIp = ini.Ipv4("IP", "192.168.1.31");
         n.DeviceListenPort = ini.Int("PORT", "5001");
     }
-    ReadNetPeer(IniSectionReader(file, "SONARDATA"), n.SonarDataIp, n.SonarDataPortMin, n.SonarDataPortMax,
+    ReadNetPeer(IniSectionReader(doc, "SONARDATA"), n.SonarDataIp, n.SonarDataPortMin, n.SonarDataPortMax,
                 "192.168.1.2", "5100", "5199");
-    ReadNetPeer(IniSectionReader(file, "CMDDATA"), n.CmdDataIp, n.CmdDataPortMin, n.CmdDataPortMax, "192.168.1.2",
+    ReadNetPeer(IniSectionReader(doc, "CMDDATA"), n.CmdDataIp, n.CmdDataPortMin, n.CmdDataPortMax, "192.168.1.2",
                 "5000", "5099");
     {
-        const IniSectionReader ini(file, "ExternalCallLISTEN");
+        const IniSectionReader ini(doc, "ExternalCallLISTEN");
         n.ExternalCallListenIp = ini.Ipv4("IP", "127.0.0.1");
         n.ExternalCallListenPort = ini.Int("PORT", "6001");
     }
-    n.ExternalCallIp = IniSectionReader(file, "ExternalCall").Ipv4("ExternalCallIP", "127.0.0.1");
-    ReadNetPeer(IniSectionReader(file, "PERIPHERAL"), n.PeripheralIp, n.PeripheralPortMin, n.PeripheralPortMax,
+    n.ExternalCallIp = IniSectionReader(doc, "ExternalCall").Ipv4("ExternalCallIP", "127.0.0.1");
+    ReadNetPeer(IniSectionReader(doc, "PERIPHERAL"), n.PeripheralIp, n.PeripheralPortMin, n.PeripheralPortMax,
                 "192.168.1.2", "5200", "5299");
-    ReadNetPeer(IniSectionReader(file, "AUXDATA"), n.AuxDataIp, n.AuxDataPortMin, n.AuxDataPortMax, "192.168.1.14",
+    ReadNetPeer(IniSectionReader(doc, "AUXDATA"), n.AuxDataIp, n.AuxDataPortMin, n.AuxDataPortMax, "192.168.1.14",
                 "5001", "5099");
-    ReadNetPeer(IniSectionReader(file, "ATTCFG"), n.AttCfgIp, n.AttCfgPortMin, n.AttCfgPortMax, "192.168.1.14",
+    ReadNetPeer(IniSectionReader(doc, "ATTCFG"), n.AttCfgIp, n.AttCfgPortMin, n.AttCfgPortMax, "192.168.1.14",
                 "5100", "5199");
-    ReadNetPeer(IniSectionReader(file, "GNSSCFG"), n.GnssCfgIp, n.GnssCfgPortMin, n.GnssCfgPortMax, "192.168.1.14",
+    ReadNetPeer(IniSectionReader(doc, "GNSSCFG"), n.GnssCfgIp, n.GnssCfgPortMin, n.GnssCfgPortMax, "192.168.1.14",
                 "5200", "5299");
-    ReadNetPeer(IniSectionReader(file, "NETRTK"), n.NetRtkIp, n.NetRtkPortMin, n.NetRtkPortMax, "192.168.1.14",
+    ReadNetPeer(IniSectionReader(doc, "NETRTK"), n.NetRtkIp, n.NetRtkPortMin, n.NetRtkPortMax, "192.168.1.14",
                 "5300", "5399");
     {
-        const IniSectionReader ini(file, "REMOTECTRL");
+        const IniSectionReader ini(doc, "REMOTECTRL");
         n.RemoteCtrlLocalIp = ini.Ipv4("LOCALIP", "127.0.0.1");
         n.RemoteCtrlDstIp = ini.Ipv4("DSTIP", "192.168.11.50");
         n.RemoteCtrlLocalPort = ini.U16("LOCALPORT", "16130");
         n.RemoteCtrlDstPort = ini.U16("DSTPORT", "16130");
     }
     {
-        const IniSectionReader ini(file, "SONARDATAVAL");
+        const IniSectionReader ini(doc, "SONARDATAVAL");
         s.SnrMin = ini.Float("SnrMin", "0");
         s.SnrMax = ini.Float("SnrMax", "200");
         s.IntensityMin = ini.Float("IntensityMin", "10");
@@ -137,7 +137,7 @@ void CTamsenAppCore::LoadSystemCfg() {
         s.AmplitudeMax = ini.Float("AmplitudeMax", "100");
     }
     {
-        const IniSectionReader ini(file, "IMAGESONAR");
+        const IniSectionReader ini(doc, "IMAGESONAR");
         s.ConstFactory = ini.Float("ConstFactory", "0.0326");
         s.ConstOffset = ini.Float("ConstOffset", "2.7726");
         g_imagePara.ConstFactory = s.ConstFactory;
@@ -145,7 +145,7 @@ void CTamsenAppCore::LoadSystemCfg() {
         s.ImagesonarDelayTime_K = ini.Float("ImagesonarDelayTime_K", "0.0");
         s.AMDataMaxTrans = ini.Float("AMDataMaxTrans", "8.0");
     }
-    s.ReserveCmdVal = IniSectionReader(file, "ReserveCmd").Text("val", "2+00+0000331");
+    s.ReserveCmdVal = IniSectionReader(doc, "ReserveCmd").Text("val", "2+00+0000331");
     g_acqParams.Update([&s](AcqParamBlock& a) {
         a.snrMax = s.SnrMax;
         a.snrMin = s.SnrMin;
@@ -156,15 +156,15 @@ void CTamsenAppCore::LoadSystemCfg() {
         a.reserveValue = s.ReserveCmdVal;
     });
     {
-        const IniSectionReader ini(file, "SONARDATAVAL");
+        const IniSectionReader ini(doc, "SONARDATAVAL");
         s.OtMaxThreshold = ini.Int("OtMaxThreshold", "30000");
         s.OtMaxThreshold2 = ini.Int("OtMaxThreshold2", "15000");
         s.OtMaxProportionThreshold = ini.Float("OtMaxProportionThreshold", "0.3");
         s.OtMaxProportionThreshold2 = ini.Float("OtMaxProportionThreshold2", "0.6");
         s.OtMax_Max = ini.U16("OtMax_Max", "65535");
     }
-    s.RepalyDisMode = IniSectionReader(file, "RepalyMode").Int("RepalyDisMode", "1");
-    s.OtMaxState = IniSectionReader(file, "OtMaxView").Flag("OtMaxState", "0");
+    s.RepalyDisMode = IniSectionReader(doc, "RepalyMode").Int("RepalyDisMode", "1");
+    s.OtMaxState = IniSectionReader(doc, "OtMaxView").Flag("OtMaxState", "0");
     m_bSystemCfgLoaded = true;
 }
 
@@ -183,18 +183,18 @@ bool WriteSystemCfgReserveVal(const std::string& value) {
 // ---- DebugCfg.ini ----
 
 void LoadDebugCfg() {
-    const std::string file = g_appFolder + kDebugCfgFile;
+    const platform::IniDocument doc = platform::IniReadFile(g_appFolder + kDebugCfgFile);
     DebugCfg& d = g_debugCfg;
-    const IniSectionReader display(file, "Display");
+    const IniSectionReader display(doc, "Display");
     d.AmSampleRate = display.Flag("AmSampleRate", "0");
     d.PingSampleRate = display.Flag("PingSampleRate", "0");
     d.ColorBarFunc = display.Flag("ColorBarFunc", "0");
-    const IniSectionReader sa(file, "SA");
+    const IniSectionReader sa(doc, "SA");
     d.SANDF = sa.Flag("SANDF", "0");
     d.SAPRED = sa.Flag("SAPRED", "0");
     d.SA6GD = sa.Flag("SA6GD", "1");
-    d.DTVGON = IniSectionReader(file, "TVG").Flag("DTVGON", "1");
-    const IniSectionReader stw(file, "STW");
+    d.DTVGON = IniSectionReader(doc, "TVG").Flag("DTVGON", "1");
+    const IniSectionReader stw(doc, "STW");
     d.WindowControlType = stw.Flag("WindowControlType", "0");
     d.AutoRangControlON = stw.Flag("AutoRangControlON", "0");
     d.AutoWorkParaControlON = stw.Flag("AutoWorkParaControlON", "0");
@@ -210,26 +210,26 @@ const char* ModelIniFileName(int32_t deviceModel) {
 }
 
 void LoadModelIni() {
-    const std::string file = g_appFolder + ModelIniFileName(g_devState.GetDeviceModel());
+    const platform::IniDocument doc = platform::IniReadFile(g_appFolder + ModelIniFileName(g_devState.GetDeviceModel()));
     ModelLimits m;
-    const IniSectionReader range(file, "RANGE");
+    const IniSectionReader range(doc, "RANGE");
     m.RangeLevelMin = range.Int("RangeLevelMin", "0");
     m.RangeLevelMax = range.Int("RangeLevelMax", "22");
-    const IniSectionReader ping(file, "PING");
+    const IniSectionReader ping(doc, "PING");
     m.PingLevelMin = ping.Int("PingLevelMin", "0");
     m.PingLevelMax = ping.Int("PingLevelMax", "80");
-    const IniSectionReader angle(file, "OPENANGLE");
+    const IniSectionReader angle(doc, "OPENANGLE");
     m.OpenAngleMin = angle.Int("OpenAngleMin", "0");
     m.OpenAngleMax = angle.Int("OpenAngleMax", "9");
-    const IniSectionReader gain(file, "GAIN");
+    const IniSectionReader gain(doc, "GAIN");
     m.GainMin = gain.Int("GainMin", "10");
     m.GainMax = gain.Int("GainMax", "50");
-    const IniSectionReader pulse(file, "PULSEWIDTH");
+    const IniSectionReader pulse(doc, "PULSEWIDTH");
     m.PulseWidthCWMin = pulse.Int("PulseWidthCWMin", "15");
     m.PulseWidthCWMax = pulse.Int("PulseWidthCWMax", "72");
     m.PulseWidthChirpMin = pulse.Int("PulseWidthChirpMin", "1000");
     m.PulseWidthChirpMax = pulse.Int("PulseWidthChirpMax", "1003");
-    const IniSectionReader freq(file, "FREQ");
+    const IniSectionReader freq(doc, "FREQ");
     m.cFreq1 = freq.Int("cFreq1", "410");
     m.cFreq2 = freq.Int("cFreq2", "400");
     m.Para1 = freq.Int("Para1", "24");

@@ -1,9 +1,14 @@
 #include "platform/Ini.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <filesystem>
@@ -11,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -219,6 +225,117 @@ TEST_F(IniTest, CommaDecimalLocaleStillReadsPointDecimals) {
     EXPECT_EQ(IniGetFloat(f, "P", "v", 0.0f), 1.1f);
     EXPECT_EQ(IniGetFloat(f, "P", "n", 0.0f), -25.0f);
     std::setlocale(LC_ALL, "C");
+}
+
+int EntriesIn(const fs::path& dir) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(IniTest, SavesKilledMidWayLeaveOneTemporaryFileThatTheNextSaveRemoves) {
+    const fs::path f = Put("kill.ini", "[A]\r\nx=0\r\n");
+    for (int round = 0; round < 30; ++round) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int i = 0;; ++i) IniWriteString(f, "A", "k" + std::to_string(i % 50), std::string(2000, 'v'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round % 5));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_LE(EntriesIn(dir_), 2);  // the file and at most its one temporary file
+    EXPECT_EQ(IniGetInt(f, "A", "x", -1), 0);  // never half-written
+    ASSERT_TRUE(IniWriteString(f, "A", "x", "1"));
+    EXPECT_EQ(EntriesIn(dir_), 1);
+    EXPECT_EQ(IniGetInt(f, "A", "x", -1), 1);
+}
+
+// Counts how often the ini files of a folder are opened and how often one is
+// renamed into place.
+class FileEvents {
+public:
+    explicit FileEvents(const fs::path& dir) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(m_fd, dir.c_str(), IN_OPEN | IN_MOVED_TO);
+    }
+    ~FileEvents() { ::close(m_fd); }
+    // Events since the last call, of the file named `name`.
+    void Take(const std::string& name, int& opens, int& renames) {
+        opens = renames = 0;
+        alignas(inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) break;
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && name == e->name) {
+                    if (e->mask & IN_OPEN) ++opens;
+                    if (e->mask & IN_MOVED_TO) ++renames;
+                }
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(IniTest, ALoadReadsTheFileOnceAndAnUpdateSavesItOnceWithTheResultsOfSingleKeyCalls) {
+    // Writes of every kind: in place, new key in a section, new section, after
+    // a last line without a line end, into an LF section, and a refused one.
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Write writes[] = {
+        {"Main", "KEY1", "replaced"}, {"Main", "NewKey", "1"},      {"LF", "Unix", "changed"},
+        {"LF", "Added", "2"},         {"New Section", "k", "v v"}, {"main", "Float", "2.5"},
+        {"Main", "Bad=Key", "x"},     {"Main", "Int", "-7"},
+    };
+    const fs::path byKey = Put("bykey.ini", kFixture);
+    const fs::path once = Put("once.ini", kFixture);
+    std::vector<bool> results;
+    for (const Write& w : writes) results.push_back(IniWriteString(byKey, w.section, w.key, w.value));
+
+    FileEvents events(dir_);
+    int opens = 0, renames = 0;
+    std::vector<bool> onceResults;
+    ASSERT_TRUE(IniUpdateFile(once, [&](IniDocument& doc) {
+        for (const Write& w : writes) onceResults.push_back(doc.SetString(w.section, w.key, w.value));
+        return true;
+    }));
+    events.Take("once.ini", opens, renames);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(onceResults, results);
+    EXPECT_EQ(Slurp(once), Slurp(byKey));
+
+    // Reading many keys from one load gives what single-key reads give.
+    const IniDocument doc = IniReadFile(once);
+    events.Take("once.ini", opens, renames);
+    EXPECT_EQ(opens, 1);
+    const char* const keys[] = {"Key1", "Empty", "Quoted", "Single", "Long", "Eq", "NoEquals", "Int",
+                                "Big", "Float", "Last", "Unix", "Added", "k", "Missing"};
+    const char* const sections[] = {"Main", "LF", "New Section", "Absent", "\xE4\xB8\xAD\xE6\x96\x87"};
+    for (const char* section : sections) {
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(section) + "/" + key);
+            EXPECT_EQ(doc.GetString(section, key, "dflt ", 8), IniGetString(once, section, key, "dflt ", 8));
+            EXPECT_EQ(doc.GetInt(section, key, -3), IniGetInt(once, section, key, -3));
+            EXPECT_EQ(doc.GetFloat(section, key, 0.5f), IniGetFloat(once, section, key, 0.5f));
+        }
+    }
+    // An edit that gives up saves nothing.
+    const std::string before = Slurp(once);
+    EXPECT_FALSE(IniUpdateFile(once, [](IniDocument& d) { return !d.SetString("Main", "x", "y"); }));
+    events.Take("once.ini", opens, renames);
+    EXPECT_EQ(renames, 0);
+    EXPECT_EQ(Slurp(once), before);
 }
 
 }  // namespace
