@@ -18,6 +18,7 @@
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
 #include "core/recorders/Recorder.h"
+#include "core/sensors/AuxTimeAlign.h"
 #include "core/app/WindowTargets.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
@@ -179,7 +180,7 @@ bool CTamsenApp::InitInstance() {
 // while the box was open ends start-up there.
 bool CTamsenApp::RunStartup() {
     // 1. Sensor queues and device status texts.
-    CallSeam(g_appHooks.resetAuxTimeAlign);
+    g_auxTimeAlign.Reset();
     ClearDeviceInfo();
     // 2. Caption of every message box.
     g_msgCaption = kProductWord;

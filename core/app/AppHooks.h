@@ -1,16 +1,14 @@
 // Steps of start-up, shutdown and exit that belong to parts of the program
-// other than the application object (sensor time alignment, image cache, the
-// main frame's amplitude-curve column). Each owner installs its function on
-// the user-interface thread before start-up runs; an empty one is skipped, so
-// the step sits in its place in the sequence before its code exists.
+// other than the application object (image cache, the main frame's
+// amplitude-curve column). Each owner installs its function on the
+// user-interface thread before start-up runs; an empty one is skipped, so the
+// step sits in its place in the sequence before its code exists.
 #pragma once
 
 #include <functional>
 
 struct AppLifecycleHooks {
     // ---- start-up ----
-    // Empties the six sample queues of the sensor time alignment.
-    std::function<void()> resetAuxTimeAlign;
     // Sets the image cache's path prefix to the working folder (creating the
     // cache).
     std::function<void()> setImageCachePrefix;

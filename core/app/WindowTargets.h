@@ -33,3 +33,8 @@ inline constexpr unsigned WM_CHECK_FIRMWARE = 0x4D6;
 // Refill the device information dialog (view); wParam 0: the sonar status
 // texts, 1: the network adapter list.
 inline constexpr unsigned WM_DEVINFO_REFRESH = 0x4D1;
+// A new sensor record in the view's single-block buffer (view); both parameters 0.
+inline constexpr unsigned WM_ATT_UPDATE = 0x4CB;         // g_attBuf
+inline constexpr unsigned WM_HEADING_UPDATE = 0x4CC;     // g_headingBuf
+inline constexpr unsigned WM_GNSS_UPDATE = 0x4CD;        // g_gnssBuf
+inline constexpr unsigned WM_SOUNDSPEED_UPDATE = 0x4D3;  // g_soundSpeedBuf

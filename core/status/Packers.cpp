@@ -138,6 +138,25 @@ int32_t PackSoundSpeed(uint8_t* out, uint32_t& room, const SoundSpeedSample& sam
     return 0;
 }
 
+int32_t PackGyro(uint8_t* out, uint32_t& room, const AuxTimeStamp& time, float heading) {
+    if (!BeginRecord(out, room, kGyroRecordBytes, REC_GYRO)) return -1;
+    WriteAuxTimeStamp(out + 24, time);
+    WriteF32LE(out + 36, heading);
+    WriteRecordTrailer(out, kGyroRecordBytes);
+    return 0;
+}
+
+int32_t PackPps(uint8_t* out, uint32_t& room, const AuxTimeStamp& time, uint8_t state) {
+    if (!BeginRecord(out, room, kPpsRecordBytes, REC_PPS)) return -1;
+    WriteAuxTimeStamp(out + 24, time);
+    out[36] = state;
+    out[37] = 0;
+    out[38] = 0;
+    out[39] = 0;
+    WriteRecordTrailer(out, kPpsRecordBytes);
+    return 0;
+}
+
 // ---- QMV status ----
 
 namespace {

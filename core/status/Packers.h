@@ -27,6 +27,8 @@ inline constexpr uint32_t kGnssRecordBytes = 72;
 inline constexpr uint32_t kAttShortRecordBytes = 52;
 inline constexpr uint32_t kAttRecordBytes = 56;
 inline constexpr uint32_t kSoundSpeedRecordBytes = 48;
+inline constexpr uint32_t kGyroRecordBytes = 44;
+inline constexpr uint32_t kPpsRecordBytes = 44;
 inline constexpr uint32_t kQmvStatusRecordBytes = 80;
 
 int32_t PackSync(uint8_t* out, uint32_t& room, const AuxTimeStamp& time);
@@ -34,6 +36,10 @@ int32_t PackGnss(uint8_t* out, uint32_t& room, const GnssFix& fix);
 int32_t PackAttShort(uint8_t* out, uint32_t& room, const AttSample& sample);
 int32_t PackAtt(uint8_t* out, uint32_t& room, const AttSample& sample);
 int32_t PackSoundSpeed(uint8_t* out, uint32_t& room, const SoundSpeedSample& sample);
+// Heading: time stamp and f32 heading.
+int32_t PackGyro(uint8_t* out, uint32_t& room, const AuxTimeStamp& time, float heading);
+// Pulse per second: time stamp, u8 state, three zero bytes.
+int32_t PackPps(uint8_t* out, uint32_t& room, const AuxTimeStamp& time, uint8_t state);
 
 // The status record: alarm configuration and the status word, each board
 // entry read under its own lock (a snapshot per entry, not of the board).

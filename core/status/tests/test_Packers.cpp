@@ -164,6 +164,20 @@ TEST(Packers, SoundSpeedGoldenBytes) {
               Cat(Cat(Cat(ExpectedHeader(48, REC_SOUNDSPEED, out), kTimeBytes), values), kTrailer));
 }
 
+TEST(Packers, GyroAndPpsGoldenBytes) {
+    uint8_t gyro[44];
+    uint32_t room = 44;
+    ASSERT_EQ(PackGyro(gyro, room, SampleTime(), 1500.0f), 0);
+    EXPECT_EQ(Bytes(gyro, gyro + 44), Cat(Cat(Cat(ExpectedHeader(44, REC_GYRO, gyro), kTimeBytes),
+                                              Bytes{0x00, 0x80, 0xBB, 0x44}),
+                                          kTrailer));
+    uint8_t pps[44];
+    room = 44;
+    ASSERT_EQ(PackPps(pps, room, SampleTime(), 1), 0);
+    EXPECT_EQ(Bytes(pps, pps + 44),
+              Cat(Cat(Cat(ExpectedHeader(44, REC_PPS, pps), kTimeBytes), Bytes{0x01, 0x00, 0x00, 0x00}), kTrailer));
+}
+
 TEST(Packers, SmallPackersRefuseAShortRoomAndWriteNothing) {
     CStatusBoard board;
     AlertConfig alert;
@@ -177,6 +191,8 @@ TEST(Packers, SmallPackersRefuseAShortRoomAndWriteNothing) {
         {"att short", 52, [](uint8_t* o, uint32_t& r, const CStatusBoard&, const AlertConfig&) { return PackAttShort(o, r, SampleAtt()); }},
         {"att", 56, [](uint8_t* o, uint32_t& r, const CStatusBoard&, const AlertConfig&) { return PackAtt(o, r, SampleAtt()); }},
         {"sound speed", 48, [](uint8_t* o, uint32_t& r, const CStatusBoard&, const AlertConfig&) { return PackSoundSpeed(o, r, SoundSpeedSample{}); }},
+        {"gyro", 44, [](uint8_t* o, uint32_t& r, const CStatusBoard&, const AlertConfig&) { return PackGyro(o, r, SampleTime(), 1.0f); }},
+        {"pps", 44, [](uint8_t* o, uint32_t& r, const CStatusBoard&, const AlertConfig&) { return PackPps(o, r, SampleTime(), 1); }},
         {"qmv status", 80, [](uint8_t* o, uint32_t& r, const CStatusBoard& b, const AlertConfig& a) { return PackQmvStatus(o, r, b, a); }},
     };
     for (const auto& c : kCases) {
