@@ -151,7 +151,8 @@ void ReportSensorNormal(StatusEntry e) {
 bool BuildHeadingRecord(const AttSample& s, uint32_t& size) {
     uint8_t* record = g_devState.m_headingRecBuf.data();
     size = static_cast<uint32_t>(g_devState.m_headingRecBuf.size());
-    if (!RecordPacked(PackGyro(record, size, s.time, s.heading), record, size, kGyroTexts)) return false;
+    const int32_t packed = PackGyro(record, size, s.time, s.heading);
+    if (!RecordPacked(packed, record, size, kGyroTexts)) return false;
     ShowInView(g_headingBuf, record, size, WM_HEADING_UPDATE);
     return true;
 }
@@ -160,7 +161,8 @@ bool BuildHeadingRecord(const AttSample& s, uint32_t& size) {
 bool BuildAttitudeRecord(const AttSample& s, uint32_t& size) {
     uint8_t* record = g_devState.m_attRecBuf.data();
     size = static_cast<uint32_t>(g_devState.m_attRecBuf.size());
-    if (!RecordPacked(PackAtt(record, size, s), record, size, kAttTexts)) return false;
+    const int32_t packed = PackAtt(record, size, s);
+    if (!RecordPacked(packed, record, size, kAttTexts)) return false;
     ShowInView(g_attBuf, record, size, WM_ATT_UPDATE);
     return true;
 }
@@ -296,7 +298,8 @@ void OnFix(GnssFix& fix, bool ggk) {
     g_statusBoard.SetGnssFix(fix.quality);
     uint8_t* record = g_devState.m_posRecBuf.data();
     uint32_t size = static_cast<uint32_t>(g_devState.m_posRecBuf.size());
-    if (!RecordPacked(PackGnss(record, size, fix), record, size, kGnssTexts)) return;
+    const int32_t packed = PackGnss(record, size, fix);
+    if (!RecordPacked(packed, record, size, kGnssTexts)) return;
     ShowInView(g_gnssBuf, record, size, WM_GNSS_UPDATE);
 
     const int32_t cfgType = g_sensorSeams.outputCfgType ? g_sensorSeams.outputCfgType() : 0;
@@ -337,7 +340,8 @@ void HandleZda() {
     g_statusBoard.Item(SE_UTC).ResetWatchdog();
     uint8_t* record = g_devState.m_timeRecBuf.data();
     uint32_t size = static_cast<uint32_t>(g_devState.m_timeRecBuf.size());
-    if (!RecordPacked(PackSync(record, size, time), record, size, kSyncTexts)) return;
+    const int32_t packed = PackSync(record, size, time);
+    if (!RecordPacked(packed, record, size, kSyncTexts)) return;
     CallSeam(g_sensorSeams.sendSync, std::string_view(g_curAuxLine), static_cast<const uint8_t*>(record), size);
 }
 
@@ -355,7 +359,8 @@ void OnSoundSpeed(float speed, float temperature) {
     uint8_t record[kSmallRecordBuffer];
     uint32_t size = sizeof record;
     const SoundSpeedSample sample{g_auxMarkTime, speed, temperature};
-    if (!RecordPacked(PackSoundSpeed(record, size, sample), record, size, kSoundSpeedTexts)) return;
+    const int32_t packed = PackSoundSpeed(record, size, sample);
+    if (!RecordPacked(packed, record, size, kSoundSpeedTexts)) return;
     CallSeam(g_sensorSeams.sendSoundSpeedToClient, static_cast<const uint8_t*>(record), size);
     ShowInView(g_soundSpeedBuf, record, size, WM_SOUNDSPEED_UPDATE);
 }
