@@ -96,6 +96,11 @@ CDataOutput::ChannelSettings CDataOutput::Settings(Id id) const {
     return {m_config.DataOutSwitch == 1 && c.bOn != 0, c.eNetProtocol, c.eOutputProtocol};
 }
 
+int32_t CDataOutput::CfgType() const {
+    std::lock_guard<std::mutex> lock(m_configLock);
+    return m_config.CfgType;
+}
+
 bool CDataOutput::ClientRecordsEnabled() const {
     std::lock_guard<std::mutex> lock(m_configLock);
     return m_config.DataOutSwitch == 1 && m_config.CfgType == 1;

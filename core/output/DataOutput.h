@@ -103,6 +103,8 @@ public:
     // Bytes handed over for the TCP client that it has not taken yet.
     std::size_t ClientQueuedBytes() const { return m_client.QueuedBytes(); }
     DataOutputCounters Counters() const;
+    // The target program type of the configuration in use (CfgType).
+    int32_t CfgType() const;
 
     // ---- channel senders ----
 
