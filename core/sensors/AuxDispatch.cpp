@@ -10,6 +10,7 @@
 #include "core/config/ConfigSeams.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/output/DataOutput.h"
 #include "core/runtime/DateUtil.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxSentences.h"
@@ -126,7 +127,7 @@ void PackAuxText(std::string_view chunk) {
     WriteRecordTrailer(record, size);
     if (!AuxOriRecordingOn() || !g_app.m_bNormalMode.load()) return;
     if (PushProcRecord(record, size) < 0) DeferBox("4000存储失败！");
-    CallSeam(g_sensorSeams.sendRecordToClient, record, size);
+    g_dataOutput.SendRecordToClient(record);
 }
 
 void PackPpsRecord(uint8_t state) {
@@ -136,7 +137,7 @@ void PackPpsRecord(uint8_t state) {
         DeferPackError("5007", kPpsRecordBytes);
         return;
     }
-    CallSeam(g_sensorSeams.sendSmallRecordToClient, record, room);
+    g_dataOutput.SendSmallRecordToClient(record);
 }
 
 // ---- attitude and heading ----
@@ -148,9 +149,9 @@ void ReportSensorNormal(StatusEntry e) {
 
 // REC_GYRO into the heading record buffer, recorded and shown; false when it
 // could not be packed.
-bool BuildHeadingRecord(const AttSample& s, uint32_t& size) {
+bool BuildHeadingRecord(const AttSample& s) {
     uint8_t* record = g_devState.m_headingRecBuf.data();
-    size = static_cast<uint32_t>(g_devState.m_headingRecBuf.size());
+    uint32_t size = static_cast<uint32_t>(g_devState.m_headingRecBuf.size());
     const int32_t packed = PackGyro(record, size, s.time, s.heading);
     if (!RecordPacked(packed, record, size, kGyroTexts)) return false;
     ShowInView(g_headingBuf, record, size, WM_HEADING_UPDATE);
@@ -158,17 +159,17 @@ bool BuildHeadingRecord(const AttSample& s, uint32_t& size) {
 }
 
 // REC_ATT into the attitude record buffer, recorded and shown.
-bool BuildAttitudeRecord(const AttSample& s, uint32_t& size) {
+bool BuildAttitudeRecord(const AttSample& s) {
     uint8_t* record = g_devState.m_attRecBuf.data();
-    size = static_cast<uint32_t>(g_devState.m_attRecBuf.size());
+    uint32_t size = static_cast<uint32_t>(g_devState.m_attRecBuf.size());
     const int32_t packed = PackAtt(record, size, s);
     if (!RecordPacked(packed, record, size, kAttTexts)) return false;
     ShowInView(g_attBuf, record, size, WM_ATT_UPDATE);
     return true;
 }
 
-void SendHeading(uint32_t size) { CallSeam(g_sensorSeams.sendHeading, g_devState.m_headingRecBuf.data(), size); }
-void SendAttitude(uint32_t size) { CallSeam(g_sensorSeams.sendAttitude, g_devState.m_attRecBuf.data(), size); }
+void SendHeading() { g_dataOutput.SendHeading(g_devState.m_headingRecBuf.data()); }
+void SendAttitude() { g_dataOutput.SendAttitude(g_devState.m_attRecBuf.data()); }
 
 // A sample with attitude and heading from one sentence: no alignment needed.
 void EmitAttHeading(const AttSample& s) {
@@ -176,26 +177,23 @@ void EmitAttHeading(const AttSample& s) {
     g_statusBoard.ReportState(SE_HEADING, 2);
     g_statusBoard.Item(SE_ATT).ResetWatchdog();
     g_statusBoard.Item(SE_HEADING).ResetWatchdog();
-    uint32_t gyroSize = 0, attSize = 0;
-    const bool gyro = BuildHeadingRecord(s, gyroSize);
-    const bool att = BuildAttitudeRecord(s, attSize);
-    if (gyro) SendHeading(gyroSize);
-    CallSeam(g_sensorSeams.sendAttitudeText, s);
-    if (att) SendAttitude(attSize);
+    const bool gyro = BuildHeadingRecord(s);
+    const bool att = BuildAttitudeRecord(s);
+    if (gyro) SendHeading();
+    g_dataOutput.SendAttitudeText(s);
+    if (att) SendAttitude();
 }
 
 void EmitAttitude(const AttSample& s) {
     ReportSensorNormal(SE_ATT);
-    uint32_t size = 0;
-    if (BuildAttitudeRecord(s, size)) SendAttitude(size);
+    if (BuildAttitudeRecord(s)) SendAttitude();
     g_auxTimeAlign.PushAttitude({s.time, s.roll, s.pitch, s.heave});
     DrainAlignedAttitude();
 }
 
 void EmitHeading(const AttSample& s) {
     ReportSensorNormal(SE_HEADING);
-    uint32_t size = 0;
-    if (BuildHeadingRecord(s, size)) SendHeading(size);
+    if (BuildHeadingRecord(s)) SendHeading();
     g_auxTimeAlign.PushHeading({s.time, s.heading});
     DrainAlignedAttitude();
 }
@@ -302,14 +300,13 @@ void OnFix(GnssFix& fix, bool ggk) {
     if (!RecordPacked(packed, record, size, kGnssTexts)) return;
     ShowInView(g_gnssBuf, record, size, WM_GNSS_UPDATE);
 
-    const int32_t cfgType = g_sensorSeams.outputCfgType ? g_sensorSeams.outputCfgType() : 0;
     std::string gga;
-    if (ggk && cfgType == 5 && GgkToGga(g_curAuxLine, gga) == 1) {
+    if (ggk && g_dataOutput.CfgType() == 5 && GgkToGga(g_curAuxLine, gga) == 1) {
         if (gga.size() > kPositionTextMax) gga.resize(kPositionTextMax);
-        CallSeam(g_sensorSeams.sendPositionText, std::string_view(gga));
+        g_dataOutput.SendPositionText(gga.data(), static_cast<uint32_t>(gga.size()));
         return;
     }
-    CallSeam(g_sensorSeams.sendPosition, std::string_view(g_curAuxLine), record, size);
+    g_dataOutput.SendPosition(g_curAuxLine, record);
 }
 
 void HandlePositionSentence(bool ggk) {
@@ -342,7 +339,7 @@ void HandleZda() {
     uint32_t size = static_cast<uint32_t>(g_devState.m_timeRecBuf.size());
     const int32_t packed = PackSync(record, size, time);
     if (!RecordPacked(packed, record, size, kSyncTexts)) return;
-    CallSeam(g_sensorSeams.sendSync, std::string_view(g_curAuxLine), static_cast<const uint8_t*>(record), size);
+    g_dataOutput.SendSync(g_curAuxLine, record);
 }
 
 void OnSoundSpeed(float speed, float temperature) {
@@ -361,7 +358,7 @@ void OnSoundSpeed(float speed, float temperature) {
     const SoundSpeedSample sample{g_auxMarkTime, speed, temperature};
     const int32_t packed = PackSoundSpeed(record, size, sample);
     if (!RecordPacked(packed, record, size, kSoundSpeedTexts)) return;
-    CallSeam(g_sensorSeams.sendSoundSpeedToClient, static_cast<const uint8_t*>(record), size);
+    g_dataOutput.SendSoundSpeedToClient(record);
     ShowInView(g_soundSpeedBuf, record, size, WM_SOUNDSPEED_UPDATE);
 }
 

@@ -2,8 +2,8 @@
 // into chunks (one relayed sentence and the "$MARKTIME" line that follows it),
 // routes each chunk by the input it came from and turns every accepted
 // sentence into a status change, a framed sensor record for the processed
-// recorder, a copy in the main view's buffer with its window message, and the
-// matching call of the network output (SensorSeams.h).
+// recorder (SensorSeams.h), a copy in the main view's buffer with its window
+// message, and the matching call of the network output (g_dataOutput).
 //
 // Everything runs on the receive thread that appended the text, under the
 // pending-text lock, so the real and the simulated auxiliary threads never

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "core/config/ConfigSeams.h"
 #include "core/runtime/DateUtil.h"
-#include "core/sensors/SensorSeams.h"
+#include "core/output/DataOutput.h"
 
 AuxTimeAlign g_auxTimeAlign;
 
@@ -197,6 +196,6 @@ void DrainAlignedAttitude() {
         sample.pitch = aligned.pitch;
         sample.heave = aligned.heave;
         sample.heading = aligned.heading;
-        CallSeam(g_sensorSeams.sendAttitudeText, sample);
+        g_dataOutput.SendAttitudeText(sample);
     }
 }

@@ -1,14 +1,18 @@
-// The sensor dispatch end to end through the receive threads' entry: how the
-// pending text is cut into chunks, which records, status writes, view
-// messages and output calls every kind of sentence yields on every
-// configuration of ports and protocols, the time-stamp rules, the sound-speed
-// bounds, the status dialog's queue and the failure boxes.
+// The sensor dispatch end to end through the receive threads' entry, with the
+// real network output on loopback sockets: how the pending text is cut into
+// chunks, which records, status writes, view messages and output every kind
+// of sentence yields on every configuration of ports and protocols, the
+// time-stamp rules, the sound-speed bounds, the status dialog's queue and the
+// failure boxes.
 
 #include "core/sensors/AuxDispatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,10 +22,13 @@
 #include "core/app/WindowTargets.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/output/DataOutput.h"
+#include "core/output/tests/OutputTestSockets.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxTimeAlign.h"
 #include "core/sensors/SampleFilter.h"
 #include "core/sensors/SensorSeams.h"
+#include "core/sensors/SentenceFields.h"
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
@@ -32,7 +39,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using output_test::Bytes;
+using output_test::TcpClient;
+using output_test::UdpReceiver;
 using platform::ReadF32LE;
 using platform::ReadF64LE;
 using platform::ReadU16LE;
@@ -47,10 +56,15 @@ std::string Mark(const std::string& tag, const std::string& when = "2026,3,1,12,
 
 uint32_t TypeOf(const Bytes& record) { return ReadU32LE(record.data() + kPhOffRecordType); }
 
-struct Sent {
-    std::string what;
-    std::string text;
-    Bytes record;
+std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Formats of the four sensor channels and the target program type.
+struct OutputSetup {
+    int32_t cfgType = 1;
+    int32_t gnssFormat = 0;
+    int32_t attFormat = 0;
+    int32_t syncFormat = 0;
+    int32_t gyroFormat = 0;
 };
 
 class DispatchTest : public ::testing::Test {
@@ -67,7 +81,10 @@ protected:
             std::lock_guard<std::mutex> lock(g_svsFilterLock);
             g_svsFilter.Reset();
         }
-        InstallSeams();
+        g_sensorSeams.pushProcRecord = [this](const uint8_t* r, uint32_t n) {
+            m_recorded.emplace_back(r, r + n);
+            return m_pushResult;
+        };
         platform::InstallMessageBoxService([this](std::string_view text, std::string_view, unsigned) {
             m_boxes.emplace_back(text);
             return platform::IDOK;
@@ -76,9 +93,11 @@ protected:
             std::lock_guard<std::mutex> lock(m_lock);
             m_posts.push_back(msg);
         });
+        ApplyOutput(OutputSetup{});
         Forget();
     }
     void TearDown() override {
+        g_dataOutput.ApplyConfig(OutputConfig{});  // output off, server stopped
         platform::UnregisterWindowTarget(kViewWnd);
         platform::InstallMessageBoxService(nullptr);
         g_sensorSeams = SensorSeams{};
@@ -93,40 +112,36 @@ protected:
     }
     static void Configure(const std::function<void(PortPara&)>& edit) { g_portPara.Update([&](PortPara& p) { edit(p); }); }
 
-    void InstallSeams() {
-        g_sensorSeams.pushProcRecord = [this](const uint8_t* r, uint32_t n) {
-            m_recorded.emplace_back(r, r + n);
-            return m_pushResult;
+    // The four sensor channels send datagrams to one receiver; the bathymetry
+    // channel's TCP protocol keeps the output server up for the client-only
+    // records, which a fresh client takes.
+    void ApplyOutput(const OutputSetup& setup) {
+        OutputConfig c;
+        c.DataOutSwitch = 1;
+        c.CfgType = setup.cfgType;
+        auto route = [](OutputChannel& ch, int32_t protocol, uint16_t port, int32_t format) {
+            ch.bOn = 1;
+            ch.uIp = platform::Ipv4Loopback();
+            ch.uPort = port;
+            ch.eNetProtocol = protocol;
+            ch.eOutputProtocol = format;
         };
-        g_sensorSeams.outputCfgType = [this] { return m_cfgType; };
-        auto textAndRecord = [this](const char* what) {
-            return [this, what](std::string_view text, const uint8_t* r, uint32_t n) {
-                m_sent.push_back({what, std::string(text), Bytes(r, r + n)});
-            };
-        };
-        auto record = [this](const char* what) {
-            return [this, what](const uint8_t* r, uint32_t n) { m_sent.push_back({what, "", Bytes(r, r + n)}); };
-        };
-        g_sensorSeams.sendSync = textAndRecord("sync");
-        g_sensorSeams.sendPosition = textAndRecord("position");
-        g_sensorSeams.sendPositionText = [this](std::string_view text) { m_sent.push_back({"positionText", std::string(text), {}}); };
-        g_sensorSeams.sendHeading = record("heading");
-        g_sensorSeams.sendAttitude = record("attitude");
-        g_sensorSeams.sendAttitudeText = [this](const AttSample& s) {
-            m_sent.push_back({"attitudeText", "", {}});
-            m_attitudeTexts.push_back(s);
-        };
-        g_sensorSeams.sendSoundSpeedToClient = record("soundSpeed");
-        g_sensorSeams.sendRecordToClient = record("text");
-        g_sensorSeams.sendSmallRecordToClient = record("pps");
+        route(c.Gnss, 0, m_udp.Port(), setup.gnssFormat);
+        route(c.Att, 0, m_udp.Port(), setup.attFormat);
+        route(c.Sync, 0, m_udp.Port(), setup.syncFormat);
+        route(c.Gyro, 0, m_udp.Port(), setup.gyroFormat);
+        route(c.Bathymeter, 1, m_serverPort, 0);
+        m_client.reset();
+        g_dataOutput.ApplyConfig(c);
+        m_client = std::make_unique<TcpClient>(m_serverPort);
+        ASSERT_TRUE(output_test::WaitInstalled(g_dataOutput, *m_client));
+        m_stream.clear();
     }
 
     // Clears what was captured; every sensor entry to the sentinel code and
     // every watchdog long expired.
     void Forget() {
         m_recorded.clear();
-        m_sent.clear();
-        m_attitudeTexts.clear();
         m_posts.clear();
         m_boxes.clear();
         for (StatusEntry e : kSensorEntries) g_statusBoard.Item(e).SetState(kUntouched);
@@ -137,20 +152,38 @@ protected:
         }
     }
 
+    // What the output sent: every datagram, and every whole record the TCP
+    // client got. Waits for `expected` messages, then briefly for more.
+    std::vector<Bytes> Output(std::size_t expected) {
+        std::vector<Bytes> got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(output_test::kWaitMs);
+        auto poll = [&](int ms) {
+            for (Bytes d = m_udp.Next(ms); !d.empty(); d = m_udp.Next(0)) got.push_back(std::move(d));
+            const Bytes more = m_client->Read(1 << 16, ms);
+            m_stream.insert(m_stream.end(), more.begin(), more.end());
+            while (m_stream.size() >= kPacketHeaderBytes) {
+                const uint32_t total = ReadU32LE(m_stream.data() + kPhOffTotalLength);
+                if (total < kRecordMinBytes || m_stream.size() < total) break;
+                got.emplace_back(m_stream.begin(), m_stream.begin() + total);
+                m_stream.erase(m_stream.begin(), m_stream.begin() + total);
+            }
+        };
+        while (got.size() < expected && std::chrono::steady_clock::now() < deadline) poll(5);
+        poll(5);
+        return got;
+    }
+    // The types of the records the output sent, sorted.
+    std::vector<uint32_t> OutputTypes(std::size_t expected) {
+        std::vector<uint32_t> types;
+        for (const Bytes& b : Output(expected)) types.push_back(b.size() >= kPacketHeaderBytes ? TypeOf(b) : 0);
+        std::sort(types.begin(), types.end());
+        return types;
+    }
+
     std::vector<uint32_t> RecordedTypes() const {
         std::vector<uint32_t> types;
         for (const Bytes& r : m_recorded) types.push_back(TypeOf(r));
         return types;
-    }
-    std::vector<std::string> SentNames() const {
-        std::vector<std::string> names;
-        for (const Sent& s : m_sent) names.push_back(s.what);
-        return names;
-    }
-    const Sent* FindSent(const std::string& what) const {
-        for (const Sent& s : m_sent)
-            if (s.what == what) return &s;
-        return nullptr;
     }
     const Bytes* FindRecorded(uint32_t type) const {
         for (const Bytes& r : m_recorded)
@@ -173,12 +206,13 @@ protected:
     }
 
     platform::ManualClock m_clock{1'000'000'000};
+    UdpReceiver m_udp;
+    uint16_t m_serverPort = output_test::FreeLoopbackPort();
+    std::unique_ptr<TcpClient> m_client;
+    Bytes m_stream;
     std::mutex m_lock;
     std::vector<Bytes> m_recorded;
     int32_t m_pushResult = 0;
-    int32_t m_cfgType = 1;
-    std::vector<Sent> m_sent;
-    std::vector<AttSample> m_attitudeTexts;
     std::vector<unsigned> m_posts;
     std::vector<std::string> m_boxes;
 };
@@ -210,72 +244,72 @@ TEST_F(DispatchTest, RoutingTable) {
         Edit configure;
         std::string chunk;
         std::vector<uint32_t> recorded;
-        std::vector<std::string> sent;
+        std::vector<uint32_t> output;  // records sent (the attitude channel carries REC_ATT)
         std::vector<unsigned> posts;
         std::map<StatusEntry, int32_t> status;
         std::set<StatusEntry> watchdogs;
     } kRows[] = {
         {"zda", [&](PortPara& p) { p.SyncTime = entry(1, 0); }, kZda + Mark("COM1"),
-         {REC_TEXT, REC_SYNC}, {"text", "sync"}, {}, {{SE_UTC, 2}}, {SE_UTC}},
+         {REC_TEXT, REC_SYNC}, {REC_TEXT, REC_SYNC}, {}, {{SE_UTC, 2}}, {SE_UTC}},
         {"zda on another input", [&](PortPara& p) { p.SyncTime = entry(2, 0); }, kZda + Mark("COM1"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"zda not parsable", [&](PortPara& p) { p.SyncTime = entry(1, 0); }, "$GPZDA,123456,01,03,2026*00\r\n" + Mark("COM1"),
-         {REC_TEXT}, {"text"}, {}, {{SE_UTC, 4}}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {{SE_UTC, 4}}, {}},
         {"gga", [&](PortPara& p) { p.Gnss = entry(3, 0); }, kGga + Mark("COM3"),
-         {REC_TEXT, REC_GNSS}, {"text", "position"}, {WM_GNSS_UPDATE}, {{SE_GNSS, 8}}, {SE_GNSS}},
+         {REC_TEXT, REC_GNSS}, {REC_TEXT, REC_GNSS}, {WM_GNSS_UPDATE}, {{SE_GNSS, 8}}, {SE_GNSS}},
         {"gga on the ggk protocol", [&](PortPara& p) { p.Gnss = entry(3, 1); }, kGga + Mark("COM3"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"gga not usable still restarts the watchdog", [&](PortPara& p) { p.Gnss = entry(3, 0); },
-         "$GPGGA,123456,4807.038,N,01131.000,E,1*00\r\n" + Mark("COM3"), {REC_TEXT}, {"text"}, {}, {{SE_GNSS, 4}}, {SE_GNSS}},
+         "$GPGGA,123456,4807.038,N,01131.000,E,1*00\r\n" + Mark("COM3"), {REC_TEXT}, {REC_TEXT}, {}, {{SE_GNSS, 4}}, {SE_GNSS}},
         {"gga not located", [&](PortPara& p) { p.Gnss = entry(3, 0); },
          "$GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n" + Mark("COM3"),
-         {REC_TEXT}, {"text"}, {}, {{SE_GNSS, 7}}, {SE_GNSS}},
+         {REC_TEXT}, {REC_TEXT}, {}, {{SE_GNSS, 7}}, {SE_GNSS}},
         {"ggk", [&](PortPara& p) { p.Gnss = entry(10, 1); }, kGgk + Mark("COM10"),
-         {REC_TEXT, REC_GNSS}, {"text", "position"}, {WM_GNSS_UPDATE}, {{SE_GNSS, 11}}, {SE_GNSS}},
+         {REC_TEXT, REC_GNSS}, {REC_TEXT, REC_GNSS}, {WM_GNSS_UPDATE}, {{SE_GNSS, 11}}, {SE_GNSS}},
         {"ggk tagged COM1 with COM10 configured", [&](PortPara& p) { p.Gnss = entry(10, 1); }, kGgk + Mark("COM1"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"hdt", [&](PortPara& p) { p.Gyro = entry(4, 0); }, kHdt + Mark("COM4"),
-         {REC_TEXT, REC_GYRO}, {"text", "heading"}, {WM_HEADING_UPDATE}, {{SE_HEADING, 2}}, {SE_HEADING}},
+         {REC_TEXT, REC_GYRO}, {REC_TEXT, REC_GYRO}, {WM_HEADING_UPDATE}, {{SE_HEADING, 2}}, {SE_HEADING}},
         {"hdt on the gyro's tss2 protocol", [&](PortPara& p) { p.Gyro = entry(4, 1); }, kHdt + Mark("COM4"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"hdt on the attitude block", [&](PortPara& p) { p.Att = entry(4, 0); }, kHdt + Mark("COM4"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"hdt not parsable", [&](PortPara& p) { p.Gyro = entry(4, 0); }, "$HEHDT,,T*00\r\n" + Mark("COM4"),
-         {REC_TEXT}, {"text"}, {}, {{SE_HEADING, 4}}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {{SE_HEADING, 4}}, {}},
         {"tss1", [&](PortPara& p) { p.Att = entry(5, 0); }, kTss1 + Mark("COM5"),
-         {REC_TEXT, REC_ATT}, {"text", "attitude"}, {WM_ATT_UPDATE}, {{SE_ATT, 2}}, {SE_ATT}},
+         {REC_TEXT, REC_ATT}, {REC_TEXT, REC_ATT}, {WM_ATT_UPDATE}, {{SE_ATT, 2}}, {SE_ATT}},
         {"tss2 attitude and gyro", [&](PortPara& p) { p.Att = entry(5, 1); p.Gyro = entry(5, 1); }, kTss2 + Mark("COM5"),
-         {REC_TEXT, REC_GYRO, REC_ATT}, {"text", "heading", "attitudeText", "attitude"},
+         {REC_TEXT, REC_GYRO, REC_ATT}, {REC_TEXT, REC_GYRO, REC_ATT},
          {WM_HEADING_UPDATE, WM_ATT_UPDATE}, {{SE_ATT, 2}, {SE_HEADING, 2}}, {SE_ATT, SE_HEADING}},
         {"tss2 gyro only", [&](PortPara& p) { p.Gyro = entry(5, 1); }, kTss2 + Mark("COM5"),
-         {REC_TEXT, REC_GYRO}, {"text", "heading"}, {WM_HEADING_UPDATE}, {{SE_HEADING, 2}}, {SE_HEADING}},
+         {REC_TEXT, REC_GYRO}, {REC_TEXT, REC_GYRO}, {WM_HEADING_UPDATE}, {{SE_HEADING, 2}}, {SE_HEADING}},
         {"tss2 on the attitude's tss1 protocol", [&](PortPara& p) { p.Att = entry(5, 0); }, kTss2 + Mark("COM5"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"heapp attitude only", [&](PortPara& p) { p.Att = entry(6, 2); }, kHeapp + Mark("COM6"),
-         {REC_TEXT, REC_ATT}, {"text", "attitude"}, {WM_ATT_UPDATE}, {{SE_ATT, 2}}, {SE_ATT}},
+         {REC_TEXT, REC_ATT}, {REC_TEXT, REC_ATT}, {WM_ATT_UPDATE}, {{SE_ATT, 2}}, {SE_ATT}},
         {"pashr attitude and gyro", [&](PortPara& p) { p.Att = entry(11, 3); p.Gyro = entry(11, 3); }, kPashr + Mark("COM11"),
-         {REC_TEXT, REC_GYRO, REC_ATT}, {"text", "heading", "attitudeText", "attitude"},
+         {REC_TEXT, REC_GYRO, REC_ATT}, {REC_TEXT, REC_GYRO, REC_ATT},
          {WM_HEADING_UPDATE, WM_ATT_UPDATE}, {{SE_ATT, 2}, {SE_HEADING, 2}}, {SE_ATT, SE_HEADING}},
         {"phoct failure, both roles", [&](PortPara& p) { p.Att = entry(2, 4); p.Gyro = entry(2, 4); },
-         kPhoctNoValidity + Mark("COM2"), {REC_TEXT}, {"text"}, {}, {{SE_ATT, 4}, {SE_HEADING, 4}}, {}},
+         kPhoctNoValidity + Mark("COM2"), {REC_TEXT}, {REC_TEXT}, {}, {{SE_ATT, 4}, {SE_HEADING, 4}}, {}},
         {"svs text", [&](PortPara& p) { p.Svs = entry(6, 0); }, kSvsText + Mark("COM6"),
-         {REC_TEXT, REC_SOUNDSPEED}, {"text", "soundSpeed"}, {WM_SOUNDSPEED_UPDATE}, {{SE_SVS, 2}}, {SE_SVS}},
+         {REC_TEXT, REC_SOUNDSPEED}, {REC_TEXT, REC_SOUNDSPEED}, {WM_SOUNDSPEED_UPDATE}, {{SE_SVS, 2}}, {SE_SVS}},
         {"svs fixed", [&](PortPara& p) { p.Svs = entry(6, 1); }, kSvsFixed + Mark("COM6"),
-         {REC_TEXT, REC_SOUNDSPEED}, {"text", "soundSpeed"}, {WM_SOUNDSPEED_UPDATE}, {{SE_SVS, 2}}, {SE_SVS}},
+         {REC_TEXT, REC_SOUNDSPEED}, {REC_TEXT, REC_SOUNDSPEED}, {WM_SOUNDSPEED_UPDATE}, {{SE_SVS, 2}}, {SE_SVS}},
         {"svs fixed on the text protocol", [&](PortPara& p) { p.Svs = entry(6, 0); }, kSvsFixed + Mark("COM6"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"pps present", [&](PortPara& p) { p.ppsSrc = 0; }, "$GPPPS,1*00\r\n" + Mark("PPSI"),
-         {REC_TEXT}, {"text", "pps"}, {}, {{SE_PPS, 2}}, {SE_PPS}},
+         {REC_TEXT}, {REC_TEXT, REC_PPS}, {}, {{SE_PPS, 2}}, {SE_PPS}},
         {"pps absent", [&](PortPara& p) { p.ppsSrc = 0; }, "$GPPPS,0*00\r\n" + Mark("PPSI"),
-         {REC_TEXT}, {"text"}, {}, {{SE_PPS, 4}}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {{SE_PPS, 4}}, {}},
         {"pps on the other pulse input", [&](PortPara& p) { p.ppsSrc = 0; }, "$GPPPS,1*00\r\n" + Mark("PPSO"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"pps output selected", [&](PortPara& p) { p.ppsSrc = 1; }, "$GPPPS,1*00\r\n" + Mark("PPSO"),
-         {REC_TEXT}, {"text", "pps"}, {}, {{SE_PPS, 2}}, {SE_PPS}},
+         {REC_TEXT}, {REC_TEXT, REC_PPS}, {}, {{SE_PPS, 2}}, {SE_PPS}},
         {"pps on a serial input", [&](PortPara& p) { p.SyncTime = entry(1, 0); }, "$GPPPS,1*00\r\n" + Mark("COM1"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"unknown input tag", [&](PortPara& p) { p.SyncTime = entry(7, 0); }, kZda + Mark("COM7"),
-         {REC_TEXT}, {"text"}, {}, {}, {}},
+         {REC_TEXT}, {REC_TEXT}, {}, {}, {}},
         {"mark year 2014", [&](PortPara& p) { p.SyncTime = entry(1, 0); }, kZda + Mark("COM1", "2014,3,1,12,34,56,0"),
          {}, {}, {}, {}, {}},
         {"mark line with missing fields", [&](PortPara& p) { p.SyncTime = entry(1, 0); }, kZda + Mark("COM1", "2026,3,1,12,34"),
@@ -287,7 +321,9 @@ TEST_F(DispatchTest, RoutingTable) {
         Forget();
         AppendAuxReceived(row.chunk);
         EXPECT_EQ(RecordedTypes(), row.recorded) << row.name;
-        EXPECT_EQ(SentNames(), row.sent) << row.name;
+        std::vector<uint32_t> expected = row.output;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(OutputTypes(expected.size()), expected) << row.name;
         EXPECT_EQ(m_posts, row.posts) << row.name;
         EXPECT_EQ(ChangedEntries(), row.status) << row.name;
         EXPECT_EQ(RestartedWatchdogs(), row.watchdogs) << row.name;
@@ -307,14 +343,14 @@ TEST_F(DispatchTest, RecordingSwitchesAndMode) {
     SetAuxOri(0);
     AppendAuxReceived(kZda + Mark("COM1"));
     EXPECT_EQ(RecordedTypes(), std::vector<uint32_t>{REC_SYNC});
-    EXPECT_EQ(SentNames(), std::vector<std::string>{"sync"});
+    EXPECT_EQ(OutputTypes(1), std::vector<uint32_t>{REC_SYNC});
 
     Forget();
     SetAuxOri(1);
     g_app.m_bNormalMode.store(false);  // the hidden mode records nothing
     AppendAuxReceived(kZda + Mark("COM1"));
     EXPECT_TRUE(m_recorded.empty());
-    EXPECT_EQ(SentNames(), std::vector<std::string>{"sync"});
+    EXPECT_EQ(OutputTypes(1), std::vector<uint32_t>{REC_SYNC});
 }
 
 TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
@@ -338,8 +374,12 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
     EXPECT_FLOAT_EQ(ReadF32LE(att->data() + 36), 1.5f);   // roll
     EXPECT_FLOAT_EQ(ReadF32LE(att->data() + 40), -0.2f);  // pitch
     EXPECT_FLOAT_EQ(ReadF32LE(att->data() + 44), -0.12f); // heave
-    ASSERT_EQ(m_attitudeTexts.size(), 1u);
-    EXPECT_FLOAT_EQ(m_attitudeTexts[0].heading, 123.45f);
+    // The output sent the records as they were recorded.
+    std::vector<Bytes> sent = Output(3);
+    std::sort(sent.begin(), sent.end());
+    std::vector<Bytes> recorded = m_recorded;
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(sent, recorded);
 
     // The view buffer holds the same record.
     uint8_t view[64];
@@ -354,22 +394,28 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
     EXPECT_EQ(std::string(text->begin() + 24, text->end() - 4), chunk);
     EXPECT_EQ(ReadU32LE(text->data() + text->size() - 4), kRecordTrailer);
 
-    // ZDA: the date and time of the sentence, its text to the output.
+    // ZDA: the date and time of the sentence; its text to the output.
     Forget();
     AppendAuxReceived(kZda + Mark("COM1"));
-    const Sent* sync = FindSent("sync");
+    const Bytes* sync = FindRecorded(REC_SYNC);
     ASSERT_TRUE(sync);
-    EXPECT_EQ(sync->text, kZda);
-    EXPECT_EQ(ReadU16LE(sync->record.data() + 24), 2026);
-    EXPECT_EQ(sync->record[26], 3);
-    EXPECT_EQ(sync->record[28], 12);
-    EXPECT_EQ(ReadU32LE(sync->record.data() + 32), 789000u);
+    EXPECT_EQ(ReadU16LE(sync->data() + 24), 2026);
+    EXPECT_EQ((*sync)[26], 3);
+    EXPECT_EQ((*sync)[28], 12);
+    EXPECT_EQ(ReadU32LE(sync->data() + 32), 789000u);
+    Output(2);
+    ApplyOutput({.syncFormat = 4});
+    AppendAuxReceived(kZda + Mark("COM1"));
+    std::vector<std::string> texts;
+    for (const Bytes& b : Output(2)) texts.push_back(TextOf(b));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), kZda), texts.end());
 }
 
 // GGA fixes take the mark's date; a fix of the last seconds before midnight
 // under a mark just after it belongs to the day before.
 TEST_F(DispatchTest, GgaDateAndTheMidnightRule) {
     Configure([](PortPara& p) { p.Gnss.comPort = 3; });
+    ApplyOutput({.gnssFormat = 3});  // the position channel forwards the sentence text
     const struct {
         const char* time;
         const char* mark;
@@ -394,9 +440,9 @@ TEST_F(DispatchTest, GgaDateAndTheMidnightRule) {
         EXPECT_EQ((*r)[28], std::stoi(std::string(c.time, 2)));
         EXPECT_EQ(ReadU32LE(r->data() + 32), std::string(c.time).ends_with(".50") ? 500000u : 0u);
         EXPECT_NEAR(ReadF64LE(r->data() + 36), 48.1173, 1e-9);
-        const Sent* s = FindSent("position");
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->text, gga);
+        std::vector<std::string> texts;
+        for (const Bytes& b : Output(2)) texts.push_back(TextOf(b));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), gga), texts.end()) << c.mark;
     }
 }
 
@@ -438,29 +484,29 @@ TEST_F(DispatchTest, GgkAsGgaTextForCfgType5) {
         p.Gnss.comPort = 1;
         p.Gnss.protocol = 1;
     });
-    m_cfgType = 5;
+    ApplyOutput({.cfgType = 5});
     AppendAuxReceived(kGgk + Mark("COM1"));
-    const Sent* text = FindSent("positionText");
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->text, "$GPGGA,123456.50,4807.038,N,01131.000,W,3,08,0.9,EHT-12.5,M,0.000000,M,,*3F\r\n");
-    EXPECT_FALSE(FindSent("position"));
     EXPECT_TRUE(FindRecorded(REC_GNSS));
+    std::vector<Bytes> sent = Output(1);
+    ASSERT_EQ(sent.size(), 1u);  // the GGA text alone: no record, no text record for this target
+    EXPECT_EQ(TextOf(sent[0]), "$GPGGA,123456.50,4807.038,N,01131.000,W,3,08,0.9,EHT-12.5,M,0.000000,M,,*3F\r\n");
 
     // A GGA text longer than 255 characters is cut.
     Forget();
     const std::string longHeight = "EHT" + std::string(300, '1');
     AppendAuxReceived("$GPGGK,123456.50,030126,4807.038,N,01131.000,W,3,08,0.9," + longHeight + ",M*00\r\n" + Mark("COM1"));
-    text = FindSent("positionText");
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->text.size(), 255u);
-    EXPECT_TRUE(text->text.starts_with("$GPGGA,123456.50,"));
+    sent = Output(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 255u);
+    EXPECT_TRUE(TextOf(sent[0]).starts_with("$GPGGA,123456.50,"));
 
     // Any other target program gets the sentence itself.
     Forget();
-    m_cfgType = 4;
+    ApplyOutput({.cfgType = 4, .gnssFormat = 3});
     AppendAuxReceived(kGgk + Mark("COM1"));
-    ASSERT_TRUE(FindSent("position"));
-    EXPECT_EQ(FindSent("position")->text, kGgk);
+    sent = Output(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(TextOf(sent[0]), kGgk);
 }
 
 TEST_F(DispatchTest, SoundSpeedBoundsAndFilter) {
@@ -495,9 +541,17 @@ TEST_F(DispatchTest, SoundSpeedBoundsAndFilter) {
     EXPECT_FLOAT_EQ(ReadF32LE(r->data() + 40), 20.0f);
 }
 
-// Attitude-only and heading-only sentences reach the attitude-text output
-// through the time alignment.
-TEST_F(DispatchTest, SeparateAttitudeAndHeadingAreAligned) {
+// The attitude-text output ("$PHOCT" on the attitude channel): attitude-only
+// and heading-only sentences reach it through the time alignment, combined
+// sentences directly.
+TEST_F(DispatchTest, AttitudeTextThroughTheAlignmentOrDirectly) {
+    ApplyOutput({.attFormat = 6});
+    auto phoctFields = [this](std::size_t expected) {
+        std::vector<std::string> phoct;
+        for (const Bytes& b : Output(expected))
+            if (TextOf(b).starts_with("$PHOCT")) phoct.push_back(TextOf(b));
+        return phoct;
+    };
     Configure([](PortPara& p) {
         p.Att.comPort = 1;
         p.Gyro.comPort = 2;
@@ -505,12 +559,27 @@ TEST_F(DispatchTest, SeparateAttitudeAndHeadingAreAligned) {
     AppendAuxReceived("$HEHDT,10.0,T*00\r\n" + Mark("COM2", "2026,3,1,12,0,0,0") +
                       kTss1 + Mark("COM1", "2026,3,1,12,0,0,500000") +
                       "$HEHDT,20.0,T*00\r\n" + Mark("COM2", "2026,3,1,12,0,1,0"));
-    EXPECT_TRUE(m_attitudeTexts.empty());
+    EXPECT_TRUE(phoctFields(5).empty());  // three text records and two headings
     AppendAuxReceived(kTss1 + Mark("COM1", "2026,3,1,12,0,1,500000"));
-    ASSERT_EQ(m_attitudeTexts.size(), 1u);
-    EXPECT_NEAR(m_attitudeTexts[0].heading, 15.0f, 1e-4);
-    EXPECT_FLOAT_EQ(m_attitudeTexts[0].roll, -1.23f);
-    EXPECT_EQ(m_attitudeTexts[0].time.microseconds, 500000u);
+    std::vector<std::string> phoct = phoctFields(2);
+    ASSERT_EQ(phoct.size(), 1u);
+    {
+        const CSentenceFields f(phoct[0]);
+        EXPECT_TRUE(f[2].starts_with("120000.500")) << phoct[0];  // the attitude sample's time
+        EXPECT_NEAR(std::stod(std::string(f[5])), 15.0, 1e-3) << phoct[0];
+        EXPECT_NEAR(std::stod(std::string(f[7])), -1.23, 1e-3) << phoct[0];
+    }
+
+    Forget();
+    Configure([](PortPara& p) {
+        p.Att = {3, 1};
+        p.Gyro = {3, 1};
+    });
+    AppendAuxReceived(kTss2 + Mark("COM3", "2026,3,1,12,0,2,0"));
+    phoct = phoctFields(3);
+    ASSERT_EQ(phoct.size(), 1u);
+    const CSentenceFields f(phoct[0]);
+    EXPECT_NEAR(std::stod(std::string(f[5])), 123.45, 1e-3) << phoct[0];
 }
 
 // ---- chunking ----
@@ -594,7 +663,7 @@ TEST_F(DispatchTest, FailureBoxesAfterTheDispatchOncePerText) {
     m_pushResult = -1;  // the recorder's ring is full
     AppendAuxReceived(std::string(kGga) + Mark("COM1") + kGga + Mark("COM1"));
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"4000存储失败！", "Gnss存储失败！"}));
-    EXPECT_EQ(SentNames(), (std::vector<std::string>{"text", "position", "text", "position"}));
+    EXPECT_EQ(OutputTypes(4), (std::vector<uint32_t>{REC_TEXT, REC_TEXT, REC_GNSS, REC_GNSS}));
 
     // A chunk too long for the text record.
     Forget();

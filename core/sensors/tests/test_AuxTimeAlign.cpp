@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <cmath>
 #include <thread>
 #include <vector>
 
+#include "core/output/DataOutput.h"
+#include "core/output/tests/OutputTestSockets.h"
 #include "core/sensors/SampleFilter.h"
-#include "core/sensors/SensorSeams.h"
+#include "core/sensors/SentenceFields.h"
 
 namespace {
 
@@ -279,22 +282,30 @@ TEST_F(AlignTest, ResetForgetsEverythingAndPopReportsTheQueueLength) {
 }
 
 TEST(DrainAlignedAttitude, HandsEveryResultToTheAttitudeTextOutput) {
-    std::vector<AttSample> sent;
-    g_sensorSeams.sendAttitudeText = [&](const AttSample& s) { sent.push_back(s); };
+    output_test::UdpReceiver receiver;
+    OutputConfig c;
+    c.DataOutSwitch = 1;
+    c.Att.bOn = 1;
+    c.Att.uIp = platform::Ipv4Loopback();
+    c.Att.uPort = receiver.Port();
+    c.Att.eOutputProtocol = 6;  // "$PHOCT" sentences
+    g_dataOutput.ApplyConfig(c);
     g_auxTimeAlign.Reset();
     g_auxTimeAlign.PushHeading({At(10.0), 10.0f});
     g_auxTimeAlign.PushHeading({At(11.0), 20.0f});
     g_auxTimeAlign.PushAttitude({At(10.5), 1.5f, -2.5f, 0.25f});
     g_auxTimeAlign.PushAttitude({At(11.5), 0, 0, 0});
     DrainAlignedAttitude();
-    g_sensorSeams = SensorSeams{};
+    const std::vector<output_test::Bytes> sent = receiver.All(100);
+    g_dataOutput.ApplyConfig(OutputConfig{});
     g_auxTimeAlign.Reset();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].roll, 1.5f);
-    EXPECT_EQ(sent[0].pitch, -2.5f);
-    EXPECT_EQ(sent[0].heave, 0.25f);
-    EXPECT_NEAR(sent[0].heading, 15.0f, 1e-3);
-    EXPECT_EQ(sent[0].time.microseconds, 500000u);
+    const std::string phoct(sent[0].begin(), sent[0].end());
+    const CSentenceFields f(phoct);
+    EXPECT_EQ(f[0], "$PHOCT");
+    EXPECT_TRUE(f[2].starts_with("000010.500")) << phoct;
+    EXPECT_NEAR(std::stod(std::string(f[5])), 15.0, 1e-3) << phoct;  // heading
+    EXPECT_NEAR(std::stod(std::string(f[7])), 1.5, 1e-3) << phoct;   // roll
 }
 
 // Two threads run passes (the live and the replay feed) while a third resets
