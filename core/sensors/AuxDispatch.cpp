@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/app/AppLanguage.h"
+#include "core/app/MainLog.h"
 #include "core/app/WindowTargets.h"
 #include "core/config/ConfigSeams.h"
 #include "core/config/ParamRecords.h"
@@ -19,7 +19,6 @@
 #include "core/sensors/SensorSeams.h"
 #include "core/status/Packers.h"
 #include "core/status/StatusBoard.h"
-#include "platform/MessageBox.h"
 #include "platform/NumFormat.h"
 #include "platform/WindowMessage.h"
 #include "shared/PacketHeader.h"
@@ -39,25 +38,18 @@ constexpr float kFixedLineTemperature = 20.0f;
 // Buffers of the records built on the stack.
 constexpr uint32_t kSmallRecordBuffer = 64;
 
-// ---- state of the dispatch, under g_auxPendingLock ----
-std::mutex g_auxPendingLock;
-std::string g_auxPendingText;
+// ---- state of the dispatch, under the pending-text lock ----
 // Time of the last accepted "$MARKTIME" line and the tag of the last one read.
 AuxTimeStamp g_auxMarkTime;
 std::string g_auxInputTag;
-// Message-box texts of the current append, shown once the lock is released.
-std::vector<std::string> g_deferredBoxes;
 
 std::mutex g_auxInfoQueueLock;
 std::vector<AuxInfoEntry> g_auxInfoQueue;
 
-void DeferBox(std::string text) {
-    if (std::find(g_deferredBoxes.begin(), g_deferredBoxes.end(), text) == g_deferredBoxes.end())
-        g_deferredBoxes.push_back(std::move(text));
-}
+void ReportFailure(std::string_view text) { g_mainLog.WriteLine(text); }
 
-void DeferPackError(const char* recordCode, uint64_t size) {
-    DeferBox(std::string("Pack ") + recordCode + " Err " + platform::FormatUInt(size) + "!");
+void ReportPackError(const char* recordCode, uint64_t size) {
+    ReportFailure(std::string("Pack ") + recordCode + " Err " + platform::FormatUInt(size) + "!");
 }
 
 int32_t PushProcRecord(const uint8_t* record, uint32_t size) {
@@ -75,15 +67,15 @@ constexpr RecordTexts kGyroTexts{"5004", "Gyro存储失败！"};
 constexpr RecordTexts kAttTexts{"5005", "Att存储失败！"};
 constexpr RecordTexts kSoundSpeedTexts{"5006", "SoundSpeed存储失败！"};
 
-// The recording step after a packer ran: a packing failure is reported and
+// The recording step after a packer ran: a packing failure is logged and
 // gives false; otherwise, in normal mode, the record goes to the processed
 // recorder.
 bool RecordPacked(int32_t packResult, const uint8_t* record, uint32_t size, const RecordTexts& texts) {
     if (packResult != 0) {
-        DeferPackError(texts.packCode, size);
+        ReportPackError(texts.packCode, size);
         return false;
     }
-    if (g_app.m_bNormalMode.load() && PushProcRecord(record, size) < 0) DeferBox(texts.storeText);
+    if (g_app.m_bNormalMode.load() && PushProcRecord(record, size) < 0) ReportFailure(texts.storeText);
     return true;
 }
 
@@ -119,14 +111,14 @@ void PackAuxText(std::string_view chunk) {
     const auto capacity = static_cast<uint32_t>(g_devState.m_textRecBuf.size());
     uint32_t room = capacity;
     if (total > capacity || BuildPacketHeader(record, room, static_cast<uint32_t>(total), REC_TEXT) != 0) {
-        DeferPackError("4000", total);
+        ReportPackError("4000", total);
         return;
     }
     const auto size = static_cast<uint32_t>(total);
     std::memcpy(record + kPacketHeaderBytes, chunk.data(), chunk.size());
     WriteRecordTrailer(record, size);
     if (!AuxOriRecordingOn() || !g_app.m_bNormalMode.load()) return;
-    if (PushProcRecord(record, size) < 0) DeferBox("4000存储失败！");
+    if (PushProcRecord(record, size) < 0) ReportFailure("4000存储失败！");
     g_dataOutput.SendRecordToClient(record);
 }
 
@@ -134,7 +126,7 @@ void PackPpsRecord(uint8_t state) {
     uint8_t record[kSmallRecordBuffer];
     uint32_t room = sizeof record;
     if (PackPps(record, room, g_auxMarkTime, state) != 0) {
-        DeferPackError("5007", kPpsRecordBytes);
+        ReportPackError("5007", kPpsRecordBytes);
         return;
     }
     g_dataOutput.SendSmallRecordToClient(record);
@@ -471,9 +463,10 @@ void DispatchChunk(std::string_view chunk, std::size_t mark) {
     QueueForStatusDialog(input, chunk);
 }
 
-// Works through g_auxPendingText until it holds no complete chunk.
-void DispatchAuxLine() {
-    const std::string_view text = g_auxPendingText;
+}  // namespace
+
+void DispatchAuxLine(std::string& pendingText) {
+    const std::string_view text = pendingText;
     std::size_t consumed = 0;
     while (consumed < text.size()) {
         const std::string_view rest = text.substr(consumed);
@@ -490,25 +483,8 @@ void DispatchAuxLine() {
         DispatchChunk(rest.substr(0, lineFeed + 1), mark);
         consumed += lineFeed + 1;
     }
-    g_auxPendingText.erase(0, consumed);
+    pendingText.erase(0, consumed);
 }
-
-// The text of a read: every zero byte left out, the text after it joined to
-// the text before.
-void AppendWithoutZeroBytes(std::string& text, const uint8_t* bytes, std::size_t size) {
-    const char* p = reinterpret_cast<const char*>(bytes);
-    std::size_t left = size;
-    while (left > 0) {
-        const void* zero = std::memchr(p, 0, left);
-        const std::size_t run = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - p) : left;
-        text.append(p, run);
-        const std::size_t skip = zero ? run + 1 : run;
-        p += skip;
-        left -= skip;
-    }
-}
-
-}  // namespace
 
 uint32_t AuxInputCodeOf(std::string_view tag) {
     static constexpr struct {
@@ -521,27 +497,6 @@ uint32_t AuxInputCodeOf(std::string_view tag) {
     for (const auto& in : kInputs)
         if (in.tag == tag) return in.code;
     return AUX_IN_OTHER;
-}
-
-void AppendAuxReceived(const uint8_t* bytes, std::size_t size) {
-    std::vector<std::string> boxes;
-    {
-        std::lock_guard<std::mutex> lock(g_auxPendingLock);
-        AppendWithoutZeroBytes(g_auxPendingText, bytes, size);
-        if (!g_auxPendingText.empty()) DispatchAuxLine();
-        boxes.swap(g_deferredBoxes);
-    }
-    for (const std::string& text : boxes) platform::ShowMessageBox(text, g_msgCaption);
-}
-
-void ClearAuxPendingText() {
-    std::lock_guard<std::mutex> lock(g_auxPendingLock);
-    g_auxPendingText.clear();
-}
-
-std::size_t AuxPendingTextLength() {
-    std::lock_guard<std::mutex> lock(g_auxPendingLock);
-    return g_auxPendingText.size();
 }
 
 std::vector<AuxInfoEntry> TakeAuxInfoQueue() {

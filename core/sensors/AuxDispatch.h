@@ -7,8 +7,9 @@
 //
 // Everything runs on the receive thread that appended the text, under the
 // pending-text lock, so the real and the simulated auxiliary threads never
-// dispatch at the same time. Message boxes (packing and storage failures) are
-// shown once that lock has been released, each text once per append.
+// dispatch at the same time. Packing and storage failures go to the main log:
+// the receive thread must keep reading and holds that lock, so it never waits
+// for a message box.
 #pragma once
 
 #include <cstddef>
@@ -37,18 +38,11 @@ inline constexpr int32_t kAuxMinMarkYear = 2015;
 // Entries of the status dialog's queue at which it is emptied before the next.
 inline constexpr std::size_t kAuxInfoQueueMax = 1000;
 
-// The entry of the auxiliary receive threads: appends the bytes of one read
-// to the pending text (zero bytes left out) and dispatches every complete
-// chunk.
-void AppendAuxReceived(const uint8_t* bytes, std::size_t size);
-inline void AppendAuxReceived(std::string_view text) {
-    AppendAuxReceived(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-// Empties the pending text (the simulated thread while the firmware-version
-// warning is up).
-void ClearAuxPendingText();
-// Characters waiting for the rest of their chunk.
-std::size_t AuxPendingTextLength();
+// Works through the pending auxiliary text (g_auxPendingText of the receive
+// threads, whose lock the caller holds): every complete chunk is dispatched
+// and removed from the front; text without "$MARKTIME" beyond 4800
+// characters, or a "$MARKTIME" without its line feed within 50, empties it.
+void DispatchAuxLine(std::string& pendingText);
 
 // One dispatched chunk for the auxiliary-sensor status dialog.
 struct AuxInfoEntry {

@@ -3,7 +3,7 @@
 // A stream of the sentences a survey line carries (time, position, heading,
 // attitude, sound speed, pulse), each with its "$MARKTIME" line, every input
 // configured, is appended in reads of 1 KiB, as the receive thread hands it
-// over. Records go to a recorder stand-in that copies them, as the real
+// over (under the pending-text lock). Records go to a recorder stand-in that copies them, as the real
 // recorder's ring does. The target: a 115200-baud line's worth of text
 // (11 520 characters a second) costs under 1 % of a core, that is the
 // dispatch moves at least 100 x 11 520 characters per second of CPU time.
@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/commands/TextRecv.h"
 #include "core/config/ParamRecords.h"
 #include "core/sensors/SensorSeams.h"
 
@@ -29,6 +31,7 @@ constexpr double kTargetCharsPerCpuSecond = 100.0 * kLineCharsPerSecond;
 constexpr std::size_t kReadSize = 1024;
 
 double g_bestCharsPerSecond = 0.0;
+uint64_t g_recordsPushed = 0;
 
 std::string Mark(const char* tag, int second) {
     char line[96];
@@ -64,6 +67,7 @@ void Configure() {
     static std::vector<uint8_t> ring(1 << 16);
     g_sensorSeams.pushProcRecord = [](const uint8_t* r, uint32_t n) {
         std::memcpy(ring.data(), r, std::min<std::size_t>(n, ring.size()));
+        ++g_recordsPushed;
         return 0;
     };
 }
@@ -71,10 +75,20 @@ void Configure() {
 void BM_DispatchSurveyStream(benchmark::State& state) {
     Configure();
     const std::string stream = SurveyStream();
+    g_recordsPushed = 0;
     for (auto _ : state) {
-        for (std::size_t at = 0; at < stream.size(); at += kReadSize)
-            AppendAuxReceived(std::string_view(stream).substr(at, kReadSize));
+        for (std::size_t at = 0; at < stream.size(); at += kReadSize) {
+            std::lock_guard<std::mutex> lock(g_auxPendingLock);
+            g_auxPendingText.append(std::string_view(stream).substr(at, kReadSize));
+            DispatchAuxLine(g_auxPendingText);
+        }
         TakeAuxInfoQueue();
+    }
+    // Every chunk gives its text record; all but the pulse and the PASHR line
+    // (an input no sensor is configured for) one sensor record as well.
+    if (g_recordsPushed != static_cast<uint64_t>(state.iterations()) * 200 * 12) {
+        state.SkipWithError("not every chunk was dispatched");
+        return;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
     state.counters["chunks/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 7 * 200),
@@ -102,8 +116,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double share = kLineCharsPerSecond / g_bestCharsPerSecond;
+    const double share = g_bestCharsPerSecond > 0.0 ? kLineCharsPerSecond / g_bestCharsPerSecond : 1.0;
     std::printf("dispatch: %.0f characters per CPU second; a 115200-baud line takes %.4f %% of a core (target < 1 %%)\n",
                 g_bestCharsPerSecond, 100.0 * share);
-    return g_bestCharsPerSecond >= kTargetCharsPerCpuSecond ? 0 : 1;
+    return g_bestCharsPerSecond > 0.0 && g_bestCharsPerSecond >= kTargetCharsPerCpuSecond ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/app/WindowTargets.h"
+#include "core/commands/TextRecv.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
 #include "core/output/DataOutput.h"
@@ -32,7 +35,7 @@
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
+#include "core/app/MainLog.h"
 #include "platform/WindowMessage.h"
 #include "shared/PacketHeader.h"
 #include "shared/RecordType.h"
@@ -58,6 +61,24 @@ uint32_t TypeOf(const Bytes& record) { return ReadU32LE(record.data() + kPhOffRe
 
 std::string TextOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// What the auxiliary receive threads do with a read: append it to the pending
+// text and dispatch, under the pending-text lock.
+void Feed(std::string_view text) {
+    std::lock_guard<std::mutex> lock(g_auxPendingLock);
+    g_auxPendingText.append(text);
+    DispatchAuxLine(g_auxPendingText);
+}
+
+std::size_t PendingLength() {
+    std::lock_guard<std::mutex> lock(g_auxPendingLock);
+    return g_auxPendingText.size();
+}
+
+void ClearPending() {
+    std::lock_guard<std::mutex> lock(g_auxPendingLock);
+    g_auxPendingText.clear();
+}
+
 // Formats of the four sensor channels and the target program type.
 struct OutputSetup {
     int32_t cfgType = 1;
@@ -74,7 +95,7 @@ protected:
         g_app.m_bNormalMode.store(true);
         g_portPara.Set(PortPara{});
         SetAuxOri(1);
-        ClearAuxPendingText();
+        ClearPending();
         TakeAuxInfoQueue();
         g_auxTimeAlign.Reset();
         {
@@ -85,10 +106,10 @@ protected:
             m_recorded.emplace_back(r, r + n);
             return m_pushResult;
         };
-        platform::InstallMessageBoxService([this](std::string_view text, std::string_view, unsigned) {
-            m_boxes.emplace_back(text);
-            return platform::IDOK;
-        });
+        m_logPath = std::filesystem::path(::testing::TempDir()) / "sensors_dispatch_main.log";
+        std::filesystem::remove(m_logPath);
+        g_mainLog.SetPath(m_logPath.string());
+        g_mainLog.Open();
         platform::RegisterWindowTarget(kViewWnd, [this](unsigned msg, std::uintptr_t, std::intptr_t) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_posts.push_back(msg);
@@ -99,11 +120,12 @@ protected:
     void TearDown() override {
         g_dataOutput.ApplyConfig(OutputConfig{});  // output off, server stopped
         platform::UnregisterWindowTarget(kViewWnd);
-        platform::InstallMessageBoxService(nullptr);
+        g_mainLog.Close();
+        g_mainLog.SetPath("");
         g_sensorSeams = SensorSeams{};
         g_app.m_bNormalMode.store(true);
         g_portPara.Set(PortPara{});
-        ClearAuxPendingText();
+        ClearPending();
         platform::InstallClock(nullptr);
     }
 
@@ -143,7 +165,7 @@ protected:
     void Forget() {
         m_recorded.clear();
         m_posts.clear();
-        m_boxes.clear();
+        m_logLinesSeen = LogLines().size();
         for (StatusEntry e : kSensorEntries) g_statusBoard.Item(e).SetState(kUntouched);
         m_clock.AdvanceMs(10000);
         for (CBlockRing* b : {&g_attBuf, &g_headingBuf, &g_gnssBuf, &g_soundSpeedBuf}) {
@@ -180,6 +202,24 @@ protected:
         return types;
     }
 
+    // The main log's lines (their text after the time stamp).
+    std::vector<std::string> LogLines() const {
+        std::ifstream in(m_logPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::size_t at = line.find("INFO:");
+            lines.push_back(at == std::string::npos ? line : line.substr(at + 5));
+        }
+        return lines;
+    }
+    // Lines written since the last Forget.
+    std::vector<std::string> NewLogLines() const {
+        std::vector<std::string> lines = LogLines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(m_logLinesSeen, lines.size())));
+        return lines;
+    }
+
     std::vector<uint32_t> RecordedTypes() const {
         std::vector<uint32_t> types;
         for (const Bytes& r : m_recorded) types.push_back(TypeOf(r));
@@ -214,7 +254,8 @@ protected:
     std::vector<Bytes> m_recorded;
     int32_t m_pushResult = 0;
     std::vector<unsigned> m_posts;
-    std::vector<std::string> m_boxes;
+    std::filesystem::path m_logPath;
+    std::size_t m_logLinesSeen = 0;
 };
 
 // ---- routing ----
@@ -319,7 +360,7 @@ TEST_F(DispatchTest, RoutingTable) {
         g_portPara.Set(PortPara{});
         Configure(row.configure);
         Forget();
-        AppendAuxReceived(row.chunk);
+        Feed(row.chunk);
         EXPECT_EQ(RecordedTypes(), row.recorded) << row.name;
         std::vector<uint32_t> expected = row.output;
         std::sort(expected.begin(), expected.end());
@@ -327,28 +368,28 @@ TEST_F(DispatchTest, RoutingTable) {
         EXPECT_EQ(m_posts, row.posts) << row.name;
         EXPECT_EQ(ChangedEntries(), row.status) << row.name;
         EXPECT_EQ(RestartedWatchdogs(), row.watchdogs) << row.name;
-        EXPECT_EQ(AuxPendingTextLength(), 0u) << row.name;
+        EXPECT_EQ(PendingLength(), 0u) << row.name;
         const auto queued = TakeAuxInfoQueue();
         const bool dropped = row.recorded.empty();
         ASSERT_EQ(queued.size(), dropped ? 0u : 1u) << row.name;
         if (!dropped) {
             EXPECT_EQ(queued[0].chunk, row.chunk) << row.name;
         }
-        EXPECT_TRUE(m_boxes.empty()) << row.name;
+        EXPECT_TRUE(NewLogLines().empty()) << row.name;
     }
 }
 
 TEST_F(DispatchTest, RecordingSwitchesAndMode) {
     Configure([](PortPara& p) { p.SyncTime.comPort = 1; });
     SetAuxOri(0);
-    AppendAuxReceived(kZda + Mark("COM1"));
+    Feed(kZda + Mark("COM1"));
     EXPECT_EQ(RecordedTypes(), std::vector<uint32_t>{REC_SYNC});
     EXPECT_EQ(OutputTypes(1), std::vector<uint32_t>{REC_SYNC});
 
     Forget();
     SetAuxOri(1);
     g_app.m_bNormalMode.store(false);  // the hidden mode records nothing
-    AppendAuxReceived(kZda + Mark("COM1"));
+    Feed(kZda + Mark("COM1"));
     EXPECT_TRUE(m_recorded.empty());
     EXPECT_EQ(OutputTypes(1), std::vector<uint32_t>{REC_SYNC});
 }
@@ -361,7 +402,7 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
         p.Gyro.protocol = 1;
         p.SyncTime.comPort = 1;
     });
-    AppendAuxReceived(kTss2 + Mark("COM5", "2026,3,1,12,34,56,500000"));
+    Feed(kTss2 + Mark("COM5", "2026,3,1,12,34,56,500000"));
     const Bytes* gyro = FindRecorded(REC_GYRO);
     const Bytes* att = FindRecorded(REC_ATT);
     ASSERT_TRUE(gyro && att);
@@ -396,7 +437,7 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
 
     // ZDA: the date and time of the sentence; its text to the output.
     Forget();
-    AppendAuxReceived(kZda + Mark("COM1"));
+    Feed(kZda + Mark("COM1"));
     const Bytes* sync = FindRecorded(REC_SYNC);
     ASSERT_TRUE(sync);
     EXPECT_EQ(ReadU16LE(sync->data() + 24), 2026);
@@ -405,7 +446,7 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
     EXPECT_EQ(ReadU32LE(sync->data() + 32), 789000u);
     Output(2);
     ApplyOutput({.syncFormat = 4});
-    AppendAuxReceived(kZda + Mark("COM1"));
+    Feed(kZda + Mark("COM1"));
     std::vector<std::string> texts;
     for (const Bytes& b : Output(2)) texts.push_back(TextOf(b));
     EXPECT_NE(std::find(texts.begin(), texts.end(), kZda), texts.end());
@@ -431,7 +472,7 @@ TEST_F(DispatchTest, GgaDateAndTheMidnightRule) {
     for (const auto& c : kCases) {
         Forget();
         const std::string gga = std::string("$GPGGA,") + c.time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n";
-        AppendAuxReceived(gga + Mark("COM3", c.mark));
+        Feed(gga + Mark("COM3", c.mark));
         const Bytes* r = FindRecorded(REC_GNSS);
         ASSERT_TRUE(r) << c.time << " " << c.mark;
         EXPECT_EQ(ReadU16LE(r->data() + 24), c.year) << c.mark;
@@ -451,7 +492,7 @@ TEST_F(DispatchTest, PashrAndPhoctHourRule) {
         p.Att.comPort = 1;
         p.Att.protocol = 3;
     });
-    AppendAuxReceived(kPashr + Mark("COM1", "2026,3,1,12,59,59,0"));
+    Feed(kPashr + Mark("COM1", "2026,3,1,12,59,59,0"));
     const Bytes* same = FindRecorded(REC_ATT);
     ASSERT_TRUE(same);
     EXPECT_EQ((*same)[27], 1);   // the mark's date
@@ -460,7 +501,7 @@ TEST_F(DispatchTest, PashrAndPhoctHourRule) {
     EXPECT_EQ((*same)[30], 56);
 
     Forget();
-    AppendAuxReceived(kPashr + Mark("COM1", "2026,3,1,13,0,1,250"));
+    Feed(kPashr + Mark("COM1", "2026,3,1,13,0,1,250"));
     const Bytes* other = FindRecorded(REC_ATT);
     ASSERT_TRUE(other);
     EXPECT_EQ((*other)[28], 13);  // the whole mark time
@@ -471,7 +512,7 @@ TEST_F(DispatchTest, PashrAndPhoctHourRule) {
     // PHOCT with its time marked not valid takes the mark time.
     Forget();
     Configure([](PortPara& p) { p.Att.protocol = 4; });
-    AppendAuxReceived("$PHOCT,01,123456.500,F,x,90.5,y,1.5,z,2.5,w,0.25,a,b,c,d,e,f,g,h*00\r\n" +
+    Feed("$PHOCT,01,123456.500,F,x,90.5,y,1.5,z,2.5,w,0.25,a,b,c,d,e,f,g,h*00\r\n" +
                       Mark("COM1", "2026,3,1,12,0,7,0"));
     const Bytes* phoct = FindRecorded(REC_ATT);
     ASSERT_TRUE(phoct);
@@ -485,7 +526,7 @@ TEST_F(DispatchTest, GgkAsGgaTextForCfgType5) {
         p.Gnss.protocol = 1;
     });
     ApplyOutput({.cfgType = 5});
-    AppendAuxReceived(kGgk + Mark("COM1"));
+    Feed(kGgk + Mark("COM1"));
     EXPECT_TRUE(FindRecorded(REC_GNSS));
     std::vector<Bytes> sent = Output(1);
     ASSERT_EQ(sent.size(), 1u);  // the GGA text alone: no record, no text record for this target
@@ -494,7 +535,7 @@ TEST_F(DispatchTest, GgkAsGgaTextForCfgType5) {
     // A GGA text longer than 255 characters is cut.
     Forget();
     const std::string longHeight = "EHT" + std::string(300, '1');
-    AppendAuxReceived("$GPGGK,123456.50,030126,4807.038,N,01131.000,W,3,08,0.9," + longHeight + ",M*00\r\n" + Mark("COM1"));
+    Feed("$GPGGK,123456.50,030126,4807.038,N,01131.000,W,3,08,0.9," + longHeight + ",M*00\r\n" + Mark("COM1"));
     sent = Output(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), 255u);
@@ -503,7 +544,7 @@ TEST_F(DispatchTest, GgkAsGgaTextForCfgType5) {
     // Any other target program gets the sentence itself.
     Forget();
     ApplyOutput({.cfgType = 4, .gnssFormat = 3});
-    AppendAuxReceived(kGgk + Mark("COM1"));
+    Feed(kGgk + Mark("COM1"));
     sent = Output(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(TextOf(sent[0]), kGgk);
@@ -517,7 +558,7 @@ TEST_F(DispatchTest, SoundSpeedBoundsAndFilter) {
     } kCases[] = {{"1299.99", false}, {"1300.0", true}, {"1800.0", true}, {"1800.01", false}, {"1500.0", true}};
     for (const auto& c : kCases) {
         Forget();
-        AppendAuxReceived(std::string("$ ") + c.speed + " 12.5\r\n" + Mark("COM2"));
+        Feed(std::string("$ ") + c.speed + " 12.5\r\n" + Mark("COM2"));
         EXPECT_EQ(g_statusBoard.Item(SE_SVS).GetState(), c.accepted ? 2 : 4) << c.speed;
         EXPECT_EQ(FindRecorded(REC_SOUNDSPEED) != nullptr, c.accepted) << c.speed;
         EXPECT_EQ(m_posts.size(), c.accepted ? 1u : 0u) << c.speed;
@@ -534,7 +575,7 @@ TEST_F(DispatchTest, SoundSpeedBoundsAndFilter) {
     // line's temperature is 20.
     Configure([](PortPara& p) { p.Svs.protocol = 1; });
     Forget();
-    AppendAuxReceived(std::string(kSvsFixed) + Mark("COM2"));
+    Feed(std::string(kSvsFixed) + Mark("COM2"));
     const Bytes* r = FindRecorded(REC_SOUNDSPEED);
     ASSERT_TRUE(r);
     EXPECT_FLOAT_EQ(ReadF32LE(r->data() + 36), 1500.123f);
@@ -556,11 +597,11 @@ TEST_F(DispatchTest, AttitudeTextThroughTheAlignmentOrDirectly) {
         p.Att.comPort = 1;
         p.Gyro.comPort = 2;
     });
-    AppendAuxReceived("$HEHDT,10.0,T*00\r\n" + Mark("COM2", "2026,3,1,12,0,0,0") +
+    Feed("$HEHDT,10.0,T*00\r\n" + Mark("COM2", "2026,3,1,12,0,0,0") +
                       kTss1 + Mark("COM1", "2026,3,1,12,0,0,500000") +
                       "$HEHDT,20.0,T*00\r\n" + Mark("COM2", "2026,3,1,12,0,1,0"));
     EXPECT_TRUE(phoctFields(5).empty());  // three text records and two headings
-    AppendAuxReceived(kTss1 + Mark("COM1", "2026,3,1,12,0,1,500000"));
+    Feed(kTss1 + Mark("COM1", "2026,3,1,12,0,1,500000"));
     std::vector<std::string> phoct = phoctFields(2);
     ASSERT_EQ(phoct.size(), 1u);
     {
@@ -575,7 +616,7 @@ TEST_F(DispatchTest, AttitudeTextThroughTheAlignmentOrDirectly) {
         p.Att = {3, 1};
         p.Gyro = {3, 1};
     });
-    AppendAuxReceived(kTss2 + Mark("COM3", "2026,3,1,12,0,2,0"));
+    Feed(kTss2 + Mark("COM3", "2026,3,1,12,0,2,0"));
     phoct = phoctFields(3);
     ASSERT_EQ(phoct.size(), 1u);
     const CSentenceFields f(phoct[0]);
@@ -590,43 +631,34 @@ TEST_F(DispatchTest, ChunksAcrossReadsAndTheLimitsOfThePendingText) {
     const std::string second = "$HEHDT,200.0,T*00\r\n" + Mark("COM1");
 
     // A whole chunk and the start of the next: the start waits.
-    AppendAuxReceived(first + second.substr(0, 10));
+    Feed(first + second.substr(0, 10));
     EXPECT_EQ(m_recorded.size(), 2u);
-    EXPECT_EQ(AuxPendingTextLength(), 10u);
-    AppendAuxReceived(second.substr(10));
+    EXPECT_EQ(PendingLength(), 10u);
+    Feed(second.substr(10));
     EXPECT_EQ(m_recorded.size(), 4u);
-    EXPECT_EQ(AuxPendingTextLength(), 0u);
-
-    // Zero bytes inside a read are left out.
-    Forget();
-    std::string withZeros = first;
-    withZeros.insert(5, 1, '\0');
-    withZeros.insert(withZeros.size() - 3, 2, '\0');
-    AppendAuxReceived(withZeros);
-    ASSERT_NE(FindRecorded(REC_TEXT), nullptr);
-    EXPECT_EQ(FindRecorded(REC_TEXT)->size(), first.size() + 28);
+    EXPECT_EQ(PendingLength(), 0u);
 
     // Text without "$MARKTIME": kept up to 4800 characters, dropped beyond.
-    AppendAuxReceived(std::string(4800, 'x'));
-    EXPECT_EQ(AuxPendingTextLength(), 4800u);
-    AppendAuxReceived("x");
-    EXPECT_EQ(AuxPendingTextLength(), 0u);
+    Feed(std::string(4800, 'x'));
+    EXPECT_EQ(PendingLength(), 4800u);
+    Feed("x");
+    EXPECT_EQ(PendingLength(), 0u);
 
     // A "$MARKTIME" without its line feed: 50 characters from it wait,
     // 51 drop everything pending.
     Forget();
     const std::string waiting = "$HEHDT,1.0,T*00\r\n";
-    AppendAuxReceived(waiting + std::string("$MARKTIME,COM1,2026,3,1,12,34,56,500000*00").append(50 - 42, ' '));
-    EXPECT_EQ(AuxPendingTextLength(), waiting.size() + 50);
-    AppendAuxReceived(" ");
-    EXPECT_EQ(AuxPendingTextLength(), 0u);
-    AppendAuxReceived("\r\n");
+    Feed(waiting + std::string("$MARKTIME,COM1,2026,3,1,12,34,56,500000*00").append(50 - 42, ' '));
+    EXPECT_EQ(PendingLength(), waiting.size() + 50);
+    Feed(" ");
+    EXPECT_EQ(PendingLength(), 0u);
+    Feed("\r\n");
     EXPECT_TRUE(m_recorded.empty());
 }
 
 TEST_F(DispatchTest, ADroppedChunkLeavesTheNextIntact) {
     Configure([](PortPara& p) { p.Gyro.comPort = 1; });
-    AppendAuxReceived(std::string(kHdt) + Mark("COM1", "2014,3,1,12,34,56,0") + kHdt + Mark("COM1"));
+    Feed(std::string(kHdt) + Mark("COM1", "2014,3,1,12,34,56,0") + kHdt + Mark("COM1"));
     EXPECT_EQ(RecordedTypes(), (std::vector<uint32_t>{REC_TEXT, REC_GYRO}));
     const auto queued = TakeAuxInfoQueue();
     ASSERT_EQ(queued.size(), 1u);
@@ -638,8 +670,8 @@ TEST_F(DispatchTest, StatusDialogQueueEmptiesAtAThousand) {
     const std::string chunk = "x\r\n" + Mark("PPSI");
     std::string many;
     for (int i = 0; i < 1000; ++i) many += chunk;
-    AppendAuxReceived(many);
-    AppendAuxReceived("y\r\n" + Mark("COM11"));
+    Feed(many);
+    Feed("y\r\n" + Mark("COM11"));
     const auto queued = TakeAuxInfoQueue();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].input, 11u);
@@ -658,11 +690,13 @@ TEST(AuxInputCode, Table) {
 
 // ---- failures ----
 
-TEST_F(DispatchTest, FailureBoxesAfterTheDispatchOncePerText) {
+// Failures go to the main log (the receive thread holds the pending-text lock
+// and must keep reading); the sentence is still handled.
+TEST_F(DispatchTest, PackingAndStorageFailuresAreLogged) {
     Configure([](PortPara& p) { p.Gnss.comPort = 1; });
     m_pushResult = -1;  // the recorder's ring is full
-    AppendAuxReceived(std::string(kGga) + Mark("COM1") + kGga + Mark("COM1"));
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"4000存储失败！", "Gnss存储失败！"}));
+    Feed(std::string(kGga) + Mark("COM1") + kGga + Mark("COM1"));
+    EXPECT_EQ(NewLogLines(), (std::vector<std::string>{"4000存储失败！", "Gnss存储失败！", "4000存储失败！", "Gnss存储失败！"}));
     EXPECT_EQ(OutputTypes(4), (std::vector<uint32_t>{REC_TEXT, REC_TEXT, REC_GNSS, REC_GNSS}));
 
     // A chunk too long for the text record.
@@ -670,8 +704,8 @@ TEST_F(DispatchTest, FailureBoxesAfterTheDispatchOncePerText) {
     m_pushResult = 0;
     const std::string longText = std::string(kGga).insert(0, 4100 - std::string(kGga).size(), ' ');
     const std::string chunk = longText + Mark("COM1");
-    AppendAuxReceived(chunk);
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"Pack 4000 Err " + std::to_string(chunk.size() + 28) + "!"});
+    Feed(chunk);
+    EXPECT_EQ(NewLogLines(), std::vector<std::string>{"Pack 4000 Err " + std::to_string(chunk.size() + 28) + "!"});
     EXPECT_EQ(RecordedTypes(), std::vector<uint32_t>{REC_GNSS});
 }
 
@@ -696,10 +730,10 @@ TEST_F(DispatchTest, DamagedStreams) {
         damaged.resize(next() % (damaged.size() + 1));
         for (std::size_t at = 0; at < damaged.size();) {
             const std::size_t n = 1 + next() % 64;
-            AppendAuxReceived(std::string_view(damaged).substr(at, n));
+            Feed(std::string_view(damaged).substr(at, n));
             at += n;
         }
-        EXPECT_LE(AuxPendingTextLength(), 4800u + 64u);
+        EXPECT_LE(PendingLength(), 4800u + 64u);
     }
     EXPECT_GT(m_recorded.size(), 400u);  // the undamaged chunks still came through
     for (const Bytes& r : m_recorded) {
