@@ -5,12 +5,12 @@
 
 #include "core/app/RunFlags.h"
 #include "core/commands/CommandBatch.h"
-#include "core/commands/CommandSeams.h"
 #include "core/commands/CommandSend.h"
 #include "core/commands/SonarCommands.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
 #include "core/runtime/DeviceState.h"
+#include "core/sensors/SampleFilter.h"
 
 namespace {
 
@@ -108,8 +108,10 @@ void SendSonarParamBatch() {
     // parameter lock is taken.
     float svsValue = 0.0f;
     bool svsValid = false;
-    if (g_workParaBlock.Get().svsSource == 1 && g_commandSeams.svsFilterValue)
-        svsValid = g_commandSeams.svsFilterValue(svsValue);
+    if (g_workParaBlock.Get().svsSource == 1) {
+        std::lock_guard<std::mutex> filterLock(g_svsFilterLock);
+        svsValid = g_svsFilter.Read(svsValue);
+    }
 
     CommandBatch batch(kSonarBatchLimit);
     {

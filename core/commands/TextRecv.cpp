@@ -13,6 +13,7 @@
 #include "core/commands/ModelIdentity.h"
 #include "core/config/SystemConfig.h"
 #include "core/link/DeviceLinks.h"
+#include "core/sensors/AuxDispatch.h"
 #include "core/status/StatusBoard.h"
 #include "platform/Clock.h"
 #include "platform/WindowMessage.h"
@@ -102,7 +103,7 @@ void DispatchAuxRead(const char* bytes, std::size_t n) {
     std::lock_guard<std::mutex> lock(g_auxPendingLock);
     AppendReadText(g_auxPendingText, bytes, n);
     if (g_auxPendingText.empty()) return;
-    if (g_commandSeams.dispatchAuxText) g_commandSeams.dispatchAuxText(g_auxPendingText);
+    DispatchAuxLine(g_auxPendingText);
     if (g_auxPendingText.size() > kAuxPendingLimit) {
         g_auxPendingText.clear();
         g_textRecvCounters.auxTextDropped.fetch_add(1, std::memory_order_relaxed);

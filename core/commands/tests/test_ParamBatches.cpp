@@ -14,6 +14,7 @@
 #include "core/commands/tests/FakeDevices.h"
 #include "core/config/ParamTables.h"
 #include "core/runtime/DeviceState.h"
+#include "core/sensors/SampleFilter.h"
 #include "platform/ByteOrder.h"
 
 using fake_devices::FakePeer;
@@ -148,16 +149,20 @@ TEST_P(BatchRulesTest, SoundSpeedSource) {
         b.surfaceSoundSpeed = 1234.0f;
     });
     std::string batch;
+    {
+        std::lock_guard<std::mutex> lock(g_svsFilterLock);
+        g_svsFilter.Reset();
+    }
 
-    SendSonarParamBatch();  // no filter at all
+    SendSonarParamBatch();  // the filter holds no value
     batch = sonar.ReadThrough(kEnd);
     EXPECT_NE(std::string::npos, batch.find("$cmd,set,svspara,1,1500.000000*ff\r\n"));
     EXPECT_EQ(1500.0f, g_workParaBlock.Get().surfaceSoundSpeed);
 
-    g_commandSeams.svsFilterValue = [](float& v) {
-        v = 1480.5f;
-        return true;
-    };
+    {
+        std::lock_guard<std::mutex> lock(g_svsFilterLock);
+        g_svsFilter.Push(1480.5f);
+    }
     SendSonarParamBatch();
     batch = sonar.ReadThrough(kEnd);
     EXPECT_NE(std::string::npos, batch.find("$cmd,set,svspara,1,1480.500000*ff\r\n"));
@@ -165,7 +170,10 @@ TEST_P(BatchRulesTest, SoundSpeedSource) {
     EXPECT_EQ(1480.5f, g_acqParams.Get().surfaceSoundSpeed);
     EXPECT_EQ(1480.5f, g_acqParams.Get().timingSoundSpeed);
 
-    g_commandSeams.svsFilterValue = [](float&) { return false; };
+    {
+        std::lock_guard<std::mutex> lock(g_svsFilterLock);
+        g_svsFilter.Reset();  // not valid: the last value sent stays
+    }
     SendSonarParamBatch();
     batch = sonar.ReadThrough(kEnd);
     EXPECT_NE(std::string::npos, batch.find("$cmd,set,svspara,1,1480.500000*ff\r\n"));

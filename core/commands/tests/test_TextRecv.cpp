@@ -13,6 +13,7 @@
 #include "core/commands/TextRecv.h"
 #include "core/commands/tests/FakeDevices.h"
 #include "core/runtime/DeviceState.h"
+#include "core/sensors/AuxDispatch.h"
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "shared/PacketHeader.h"
@@ -49,11 +50,7 @@ protected:
         g_commandSeams = CommandSeams{};
         g_commandSeams.pushRawRecord = [this](const uint8_t* r, uint32_t n) { return Keep(m_raw, r, n, m_rawResult); };
         g_commandSeams.pushProcRecord = [this](const uint8_t* r, uint32_t n) { return Keep(m_proc, r, n, 1); };
-        g_commandSeams.dispatchAuxText = [this](std::string& text) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_dispatched += text;
-            text.clear();
-        };
+        TakeAuxInfoQueue();
         for (StatusEntry e : {SE_AUX_NET, SE_CMD_NET, SE_SIM_CMD_NET, SE_NDF_SAVE}) g_statusBoard.Item(e).SetState(0);
     }
     void TearDown() override {
@@ -83,9 +80,13 @@ protected:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_proc;
     }
+    // What reached the sensor dispatcher: the chunks it took, then the text
+    // it left pending.
     std::string Dispatched() {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_dispatched;
+        for (const AuxInfoEntry& e : TakeAuxInfoQueue()) m_dispatched += e.chunk;
+        std::lock_guard<std::mutex> pending(g_auxPendingLock);
+        return m_dispatched + g_auxPendingText;
     }
     std::size_t PostsOf(unsigned msg) {
         std::size_t n = 0;
@@ -168,10 +169,10 @@ TEST_F(TextRecvTest, RecordingSwitchAndPushFailures) {
 TEST_F(TextRecvTest, AuxiliaryTextIsRecordedAndDispatched) {
     FakePeer unit;
     ConnectPeripheralUnit(unit);
-    const std::string read = "$GPZDA,1*00\r\n\0\0$MARKTIME,COM1*00\r\n"s;
+    const std::string read = "$GPZDA,1*00\r\n\0\0$MARKTIME,COM1,2026,3,1,12,0,0,0*00\r\n"s;
     unit.Send(read);
     ASSERT_TRUE(WaitUntil([&] { return Dispatched().size() == read.size() - 2; }));
-    EXPECT_EQ("$GPZDA,1*00\r\n$MARKTIME,COM1*00\r\n", Dispatched());
+    EXPECT_EQ("$GPZDA,1*00\r\n$MARKTIME,COM1,2026,3,1,12,0,0,0*00\r\n", Dispatched());
     const std::vector<Record> raw = Raw();
     ASSERT_EQ(1u, raw.size());
     EXPECT_EQ(static_cast<uint32_t>(REC_RAW_AUX), raw[0].type);
@@ -179,14 +180,17 @@ TEST_F(TextRecvTest, AuxiliaryTextIsRecordedAndDispatched) {
     EXPECT_EQ(2, g_statusBoard.Item(SE_AUX_NET).GetState());
 
     // Text that the dispatcher leaves pending is bounded.
-    g_commandSeams.dispatchAuxText = [](std::string&) {};
-    const uint64_t droppedBefore = g_textRecvCounters.auxTextDropped.load();
     const std::string block(60000, 'z');
     for (int i = 0; i < 5; ++i) unit.Send(block);
-    EXPECT_TRUE(WaitUntil([&] { return g_textRecvCounters.auxTextDropped.load() > droppedBefore; }));
+    auto rawBytes = [this] {
+        std::size_t n = 0;
+        for (const Record& r : Raw()) n += r.payload.size();
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return rawBytes() == read.size() + 5 * block.size(); }));
     {
         std::lock_guard<std::mutex> lock(g_auxPendingLock);
-        EXPECT_LE(g_auxPendingText.size(), kAuxPendingLimit);
+        EXPECT_LE(g_auxPendingText.size(), kAuxPendingMaxWithoutMark);
     }
 
     unit.Close();
