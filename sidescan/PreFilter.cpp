@@ -284,10 +284,18 @@ void RemoveInterference(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) g_signal[i] *= unscale;
 }
 
+// Under ThreadSanitizer the loader runs the version chooser before the
+// sanitizer's runtime is up, which crashes; that build keeps the plain version.
+#if defined(__SANITIZE_THREAD__)
+#define TAMSEN_AVX2_CLONES
+#else
+#define TAMSEN_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // One three-point mean along the line, each end standing in for its missing
 // neighbour (the line mirrored at its ends). Built for AVX2 too, which takes
 // twice the samples per step where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void MeanOfThree(const float* __restrict in, std::uint32_t n,
+TAMSEN_AVX2_CLONES void MeanOfThree(const float* __restrict in, std::uint32_t n,
                                                                    float* __restrict out) {
     if (n == 1) {
         out[0] = (in[0] + in[0] + in[0]) / 3.0f;
