@@ -16,16 +16,6 @@ constexpr int kMaxSleepMs = 1000;  // a stop is seen within a second whatever th
 constexpr auto kLinkLabelPeriod = std::chrono::seconds(1);
 constexpr std::size_t kDeviceInfoStartBytes = 32;  // what Start sends of the line
 
-bool LinkForRecord(uint32_t type, Link& link)
-{
-    switch (type) {
-    case REC_RAW_SONAR: link = Link::Sonar; return true;
-    case REC_RAW_AUX: link = Link::Aux; return true;
-    case REC_RAW_CMD: link = Link::Cmd; return true;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 FramedReaderConfig RawFileReaderConfig()
@@ -255,10 +245,7 @@ void CPingcasterEngine::ScanDeviceInfo()
     m_scanFinished = false;
     CFramedReader scan(RawFileReaderConfig());
     while (!m_lineFound) {
-        std::size_t room = 0;
-        uint8_t* into = scan.Reserve(kChunkBytes, room);
-        const std::size_t n = room ? std::fread(into, 1, room, m_file) : 0;
-        scan.Commit(n);
+        const std::size_t n = ReadChunk(scan, m_file);
         FramedRecord rec;
         while (!m_lineFound && scan.Next(rec)) {
             if (rec.recordType != REC_RAW_CMD || rec.DropFlag() || rec.SkipFlag())
@@ -275,11 +262,8 @@ void CPingcasterEngine::ScanDeviceInfo()
                 SendDeviceInfoLine(line.size());
             }
         }
-        if (n == 0 || scan.HeldBytes() > kMaxHeldBytes) {
-            if (n == 0)
-                break;
-            scan.Clear();
-        }
+        if (n == 0)
+            break;
     }
     m_scanFinished = true;
 }
@@ -384,18 +368,13 @@ void CPingcasterEngine::SendOneChunk()
     std::size_t got = 0;
     {
         std::lock_guard<std::mutex> guard(m_fileLock);
-        if (m_frames.HeldBytes() > kMaxHeldBytes)
-            m_frames.Clear();
         if (!m_file || m_position >= m_fileSize) {
             atEnd = true;
             m_position = 0;
             if (m_file)
                 std::fseek(m_file, 0, SEEK_SET);
         } else {
-            std::size_t room = 0;
-            uint8_t* into = m_frames.Reserve(kChunkBytes, room);
-            got = room ? std::fread(into, 1, room, m_file) : 0;
-            m_frames.Commit(got);
+            got = ReadChunk(m_frames, m_file);
             m_position += got;
         }
     }
@@ -419,10 +398,10 @@ void CPingcasterEngine::SendFrames()
 {
     FramedRecord rec;
     while (m_frames.Next(rec)) {
-        Link link;
-        if (rec.SkipFlag() || rec.DropFlag() || rec.PayloadBytes() == 0 || !LinkForRecord(rec.recordType, link))
+        RawStream stream;
+        if (rec.SkipFlag() || rec.DropFlag() || rec.PayloadBytes() == 0 || !RawStreamOf(rec.recordType, stream))
             continue;
-        m_sentBytes += m_links.SendPayload(link, rec.Payload(), rec.PayloadBytes());
+        m_sentBytes += m_links.SendPayload(stream, rec.Payload(), rec.PayloadBytes());
     }
 }
 

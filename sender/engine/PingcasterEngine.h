@@ -56,9 +56,7 @@ struct EngineCallbacks {
     std::function<void(const std::string& text)> message;
 };
 
-inline constexpr std::size_t kChunkBytes = 65536;
 inline constexpr std::size_t kFrameBufferBytes = 4194304;
-inline constexpr uint32_t kMaxHeldBytes = 0x3F0000;  // 4,128,768
 
 // The frame reader both the sender and the splitter use: 4 MB of held bytes,
 // records up to 4,128,768 bytes with the current header version.

@@ -6,7 +6,6 @@
 
 #include "sender/engine/PingcasterEngine.h"
 #include "sender/engine/RecordFiles.h"
-#include "shared/RecordType.h"
 
 namespace pingcaster {
 
@@ -125,8 +124,6 @@ bool CRawSplitter::SplitOneChunk()
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_run || !m_input)
             return false;
-        if (m_frames.HeldBytes() > kMaxHeldBytes)
-            m_frames.Clear();
         if (m_done >= m_size) {
             // Finished: the bytes of a record cut by the end of the file are not written.
             m_run = false;
@@ -134,10 +131,7 @@ bool CRawSplitter::SplitOneChunk()
             CloseFilesLocked();
             return false;
         }
-        std::size_t room = 0;
-        uint8_t* into = m_frames.Reserve(kChunkBytes, room);
-        const std::size_t got = room ? std::fread(into, 1, room, m_input) : 0;
-        m_frames.Commit(got);
+        const std::size_t got = ReadChunk(m_frames, m_input);
         if (got == 0) {
             m_done = m_size;  // the file shrank under us: finish
         } else {
@@ -154,16 +148,10 @@ void CRawSplitter::SplitFramesToFiles()
 {
     FramedRecord rec;
     while (m_frames.Next(rec)) {
-        if (rec.SkipFlag() || rec.DropFlag() || rec.PayloadBytes() == 0)
+        RawStream stream;
+        if (rec.SkipFlag() || rec.DropFlag() || rec.PayloadBytes() == 0 || !RawStreamOf(rec.recordType, stream))
             continue;
-        int out;
-        switch (rec.recordType) {
-        case REC_RAW_SONAR: out = kSonar; break;
-        case REC_RAW_AUX: out = kAux; break;
-        case REC_RAW_CMD: out = kCmd; break;
-        default: continue;
-        }
-        std::fwrite(rec.Payload(), 1, rec.PayloadBytes(), m_outputs[out]);
+        std::fwrite(rec.Payload(), 1, rec.PayloadBytes(), m_outputs[static_cast<int>(stream)]);
     }
 }
 

@@ -41,7 +41,7 @@ public:
     void Close();
 
 private:
-    enum Output { kSonar = 0, kAux = 1, kCmd = 2, kOutputs = 3 };
+    static constexpr int kOutputs = 3;  // one per raw stream
 
     void SplitThreadProc(ThreadCtrl& ctrl);
     bool SplitOneChunk();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/NumFormat.h"
+#include "shared/RecordType.h"
 
 namespace pingcaster {
 
@@ -86,6 +87,27 @@ bool FindDeviceInfo(std::string_view text, std::string& line)
         text.remove_prefix(end + 1);
     }
     return false;
+}
+
+std::size_t ReadChunk(CFramedReader& frames, std::FILE* file)
+{
+    if (frames.HeldBytes() > kMaxHeldBytes)
+        frames.Clear();
+    std::size_t room = 0;
+    uint8_t* into = frames.Reserve(kChunkBytes, room);
+    const std::size_t got = room ? std::fread(into, 1, room, file) : 0;
+    frames.Commit(got);
+    return got;
+}
+
+bool RawStreamOf(uint32_t recordType, RawStream& stream)
+{
+    switch (recordType) {
+    case REC_RAW_SONAR: stream = RawStream::Sonar; return true;
+    case REC_RAW_AUX: stream = RawStream::Aux; return true;
+    case REC_RAW_CMD: stream = RawStream::Cmd; return true;
+    default: return false;
+    }
 }
 
 }  // namespace pingcaster

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shared/FramedReader.h"
 
 namespace pingcaster {
 
@@ -43,5 +46,17 @@ int FindFileIndex(const std::vector<std::string>& names, std::string_view name);
 // kDeviceInfoBytes - 1 are cut to fit (the buffer keeps a terminating zero).
 inline constexpr std::size_t kDeviceInfoBytes = 64;
 bool FindDeviceInfo(std::string_view text, std::string& line);
+
+// Reads up to one 64 KB chunk of `file` behind the bytes `frames` holds; when
+// more than 4,128,768 bytes are held (a record that never completes) they are
+// dropped first. Returns the bytes read.
+inline constexpr std::size_t kChunkBytes = 65536;
+inline constexpr uint32_t kMaxHeldBytes = 0x3F0000;  // 4,128,768
+std::size_t ReadChunk(CFramedReader& frames, std::FILE* file);
+
+// The three raw streams of a recording, in the order of the tool's links.
+enum class RawStream { Sonar = 0, Aux = 1, Cmd = 2 };
+// The stream a record type carries; false for every other type.
+bool RawStreamOf(uint32_t recordType, RawStream& stream);
 
 }  // namespace pingcaster

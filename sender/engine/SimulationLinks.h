@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Socket.h"
+#include "sender/engine/RecordFiles.h"
 
 namespace pingcaster {
 
@@ -51,7 +52,8 @@ struct SimulationConnection {
     void CloseLocked();
 };
 
-enum class Link { Sonar = 0, Aux = 1, Cmd = 2 };
+// The links carry the three raw streams, one each.
+using Link = RawStream;
 
 // Where the links go. The defaults are the main program's own; tests may move
 // the ports.

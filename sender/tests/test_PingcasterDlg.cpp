@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "sender/Nori2OriDlg.h"
+#include "sender/engine/tests/FakeMainProgram.h"
 #include "sender/engine/tests/RawFileFixture.h"
 
 using namespace pingcaster;
@@ -39,19 +40,7 @@ TEST(PingcasterDlg, FromIdleToPlaying)
     int argc = 0;
     QApplication app(argc, nullptr);
 
-    // The main program's listeners, on ports the system picks.
-    Socket udp = Socket::Open(Socket::Kind::Udp);
-    Socket server;
-    Bind(udp, {Ipv4Loopback(), 0});
-    TcpListen(server, {Ipv4Loopback(), 0});
-    SimulationEndpoints endpoints;
-    Ipv4Endpoint e;
-    LocalEndpoint(udp, e);
-    endpoints.controlPort = e.port;
-    LocalEndpoint(server, e);
-    endpoints.serverPort = e.port;
-    endpoints.switchWaitMs = 0;
-    endpoints.betweenLinksMs = 0;
+    FakeMainProgram main;
 
     const auto dir = TempFolder("pingcaster_dlg");
     RawFile file;
@@ -60,7 +49,7 @@ TEST(PingcasterDlg, FromIdleToPlaying)
         file.Add(Record(REC_RAW_SONAR, Pattern(60000, static_cast<uint8_t>(i))));
     file.Write(dir / "7.ndf");
 
-    CPingcasterDlg dlg(endpoints);
+    CPingcasterDlg dlg(main.endpoints);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_TRUE(dlg.windowTitle().startsWith(QString::fromUtf8("数据发送助手 V")));
@@ -74,10 +63,7 @@ TEST(PingcasterDlg, FromIdleToPlaying)
     SaveScreenshot(dlg, "pingcaster_idle.png");
 
     dlg.ConnectSimulation();
-    std::vector<Socket> links;
-    for (AcceptResult a = Accept(server, 1000); a.socket.IsValid(); a = Accept(server, 100))
-        links.push_back(std::move(a.socket));
-    ASSERT_EQ(links.size(), 3u);
+    ASSERT_TRUE(main.AcceptAll());
     EXPECT_TRUE(Button(dlg, "...")->isEnabled());
     EXPECT_TRUE(Button(dlg, "复 位")->isEnabled());
 
@@ -86,7 +72,7 @@ TEST(PingcasterDlg, FromIdleToPlaying)
     QTest::mouseClick(Button(dlg, "开 始"), Qt::LeftButton);
     // The main program answers on its links, so the tool shows them as connected.
     const char hello[1] = {0};
-    for (Socket& s : links)
+    for (Socket& s : main.links)
         Send(s, hello, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.findChild<QSlider*>()->value() >= 20; }, 10000));
     const auto linked = [&] {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/ByteOrder.h"
+#include "sender/engine/tests/FakeMainProgram.h"
 #include "sender/engine/tests/RawFileFixture.h"
 
 using namespace pingcaster;
@@ -13,47 +14,6 @@ using namespace pingcaster_test;
 using namespace platform;
 
 namespace {
-
-// The main program's side of the three simulation links, told apart by the
-// source-port ranges as the main program does.
-struct FakeSimulationServer {
-    Socket udp = Socket::Open(Socket::Kind::Udp);
-    Socket server;
-    SimulationEndpoints endpoints;
-    Socket links[3];  // sonar, auxiliary, command
-
-    FakeSimulationServer()
-    {
-        Bind(udp, {Ipv4Loopback(), 0});
-        TcpListen(server, {Ipv4Loopback(), 0});
-        Ipv4Endpoint e;
-        LocalEndpoint(udp, e);
-        endpoints.controlPort = e.port;
-        LocalEndpoint(server, e);
-        endpoints.serverPort = e.port;
-        endpoints.switchWaitMs = 0;
-        endpoints.betweenLinksMs = 0;
-    }
-    bool AcceptAll()
-    {
-        for (AcceptResult a = Accept(server, 1000); a.socket.IsValid(); a = Accept(server, 100))
-            links[(a.peer.port - 10800) / 100] = std::move(a.socket);
-        return links[0].IsValid() && links[1].IsValid() && links[2].IsValid();
-    }
-    // Everything that arrived on a link until it stays quiet for a while.
-    std::vector<uint8_t> Drain(int which)
-    {
-        std::vector<uint8_t> all;
-        uint8_t buf[65536];
-        while (WaitReadable(links[which], 300)) {
-            const IoResult r = Recv(links[which], buf, sizeof buf);
-            if (r.bytes == 0)
-                break;
-            all.insert(all.end(), buf, buf + r.bytes);
-        }
-        return all;
-    }
-};
 
 template <typename Pred>
 bool WaitFor(Pred pred, int ms = 5000)
@@ -91,7 +51,7 @@ TEST(PingcasterEngine, PlaysEachRawPayloadOnItsOwnLinkByteForByte)
     const auto dir = TempFolder("pingcaster_play");
     file.Write(dir / "1.ndf");
 
-    FakeSimulationServer main;
+    FakeMainProgram main;
     CPingcasterEngine engine({}, main.endpoints);
     engine.ApplyInterval(0);
     ASSERT_TRUE(engine.ConnectSimulation());
@@ -174,7 +134,7 @@ TEST(PingcasterEngine, SeekLandsAtTheChosenShareOfTheFile)
     const auto dir = TempFolder("pingcaster_seek");
     file.Write(dir / "1.ndf");
 
-    FakeSimulationServer main;
+    FakeMainProgram main;
     CPingcasterEngine engine({}, main.endpoints);
     engine.ApplyInterval(0);
     ASSERT_TRUE(engine.ConnectSimulation());

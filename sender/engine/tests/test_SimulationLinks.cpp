@@ -5,52 +5,13 @@
 #include <vector>
 
 #include "platform/ByteOrder.h"
+#include "sender/engine/tests/FakeMainProgram.h"
 #include "shared/PacketHeader.h"
 
 using namespace pingcaster;
 using namespace platform;
+using pingcaster_test::FakeMainProgram;
 
-namespace {
-
-// A stand-in for the main program's listeners on loopback: the UDP control
-// port and the simulation server, both on ports the system chooses.
-struct FakeMainProgram {
-    Socket udp = Socket::Open(Socket::Kind::Udp);
-    Socket server;
-    SimulationEndpoints endpoints;
-
-    FakeMainProgram()
-    {
-        Bind(udp, {Ipv4Loopback(), 0});
-        TcpListen(server, {Ipv4Loopback(), 0});
-        Ipv4Endpoint e;
-        LocalEndpoint(udp, e);
-        endpoints.controlPort = e.port;
-        LocalEndpoint(server, e);
-        endpoints.serverPort = e.port;
-        endpoints.switchWaitMs = 0;
-        endpoints.betweenLinksMs = 0;
-    }
-    std::vector<uint8_t> ReadDatagram()
-    {
-        std::vector<uint8_t> buf(256);
-        if (!WaitReadable(udp, 2000))
-            return {};
-        buf.resize(RecvFrom(udp, buf.data(), buf.size()).bytes);
-        return buf;
-    }
-    std::vector<uint16_t> AcceptedSourcePorts(std::vector<Socket>& keep)
-    {
-        std::vector<uint16_t> ports;
-        for (AcceptResult a = Accept(server, 500); a.socket.IsValid(); a = Accept(server, 100)) {
-            ports.push_back(a.peer.port);
-            keep.push_back(std::move(a.socket));
-        }
-        return ports;
-    }
-};
-
-}  // namespace
 
 TEST(SimulationLinks, ControlRecordSwitchesTheDataSource)
 {
@@ -88,8 +49,7 @@ TEST(SimulationLinks, ConnectSwitchesThenOpensTheThreeLinksFromTheirRanges)
     ASSERT_EQ(datagram.size(), 36u);
     EXPECT_EQ(ReadU32LE(&datagram[28]), kSourceSimulation);
 
-    std::vector<Socket> accepted;
-    const std::vector<uint16_t> first = main.AcceptedSourcePorts(accepted);
+    const std::vector<uint16_t> first = main.Accept();
     ASSERT_EQ(first.size(), 3u);
     EXPECT_TRUE(first[0] >= 10800 && first[0] < 10900) << first[0];
     EXPECT_TRUE(first[1] >= 10900 && first[1] < 11000) << first[1];
@@ -98,7 +58,7 @@ TEST(SimulationLinks, ConnectSwitchesThenOpensTheThreeLinksFromTheirRanges)
     // A second connect replaces the links, each from the next port of its range.
     ASSERT_TRUE(links.ConnectSimulation());
     main.ReadDatagram();
-    const std::vector<uint16_t> second = main.AcceptedSourcePorts(accepted);
+    const std::vector<uint16_t> second = main.Accept();
     ASSERT_EQ(second.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const uint16_t base = static_cast<uint16_t>(10800 + 100 * i);
@@ -125,8 +85,8 @@ TEST(SimulationLinks, LinksFollowThePeer)
     FakeMainProgram live;
     CSimulationLinks links(live.endpoints);
     ASSERT_TRUE(links.ConnectSimulation());
-    std::vector<Socket> accepted;
-    ASSERT_EQ(live.AcceptedSourcePorts(accepted).size(), 3u);
+    ASSERT_TRUE(live.AcceptAll());
+    Socket* accepted = live.links;
 
     const uint8_t payload[5] = {1, 2, 3, 4, 5};
     EXPECT_EQ(links.SendPayload(Link::Aux, payload, sizeof payload), sizeof payload);
