@@ -35,9 +35,8 @@ CNori2Ori::CNori2Ori(QWidget* parent) : QDialog(parent)
     connect(browse, &QPushButton::clicked, this, &CNori2Ori::Browse);
 
     CRawSplitter::Callbacks callbacks;
-    callbacks.progress = [this] {
-        QMetaObject::invokeMethod(this, [this] { m_progress->setValue(m_splitter->ProgressPercent()); },
-                                  Qt::QueuedConnection);
+    callbacks.progress = [this](int percent) {
+        QMetaObject::invokeMethod(this, [this, percent] { m_progress->setValue(percent); }, Qt::QueuedConnection);
     };
     callbacks.message = [this](const std::string& text) { ShowToolMessage(this, text); };
     m_splitter = std::make_unique<CRawSplitter>(std::move(callbacks));

@@ -103,6 +103,11 @@ bool CRawSplitter::OpenInput(const std::string& path)
 int CRawSplitter::ProgressPercent() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    return ProgressPercentLocked();
+}
+
+int CRawSplitter::ProgressPercentLocked() const
+{
     if (m_size == 0)
         return 0;
     const auto p = static_cast<int>(static_cast<double>(m_done) * 100.0 / static_cast<double>(m_size));
@@ -120,6 +125,7 @@ void CRawSplitter::SplitThreadProc(ThreadCtrl& ctrl)
 // One chunk of the input through the splitter. False when there was nothing to do.
 bool CRawSplitter::SplitOneChunk()
 {
+    int percent = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_run || !m_input)
@@ -138,9 +144,12 @@ bool CRawSplitter::SplitOneChunk()
             m_done += got;
             SplitFramesToFiles();
         }
+        // Taken now: the split may finish (and reset its count) before the
+        // owner looks, and the bar keeps the last value reported.
+        percent = ProgressPercentLocked();
     }
     if (m_callbacks.progress)
-        m_callbacks.progress();
+        m_callbacks.progress(percent);
     return true;
 }
 

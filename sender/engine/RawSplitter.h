@@ -20,7 +20,7 @@ namespace pingcaster {
 class CRawSplitter {
 public:
     struct Callbacks {
-        std::function<void()> progress;                          // from the worker
+        std::function<void(int percent)> progress;               // from the worker, 0..100
         std::function<void(const std::string& text)> message;    // on the caller's thread
     };
 
@@ -33,7 +33,7 @@ public:
     // outputs; the split then runs by itself. False (with a message) when the
     // file cannot be split.
     bool OpenInput(const std::string& path);
-    // Percent done of the current input, 0..100.
+    // Percent done of the current input, 0..100 (0 once a split has finished).
     int ProgressPercent() const;
     // True while a split runs.
     bool Running() const { return m_run.load(); }
@@ -47,6 +47,7 @@ private:
     bool SplitOneChunk();
     void SplitFramesToFiles();
     void CloseFilesLocked();
+    int ProgressPercentLocked() const;
 
     const Callbacks m_callbacks;
     // One lock for the input, the outputs and the progress values: the worker

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -97,6 +98,8 @@ TEST(PingcasterDlg, FromIdleToPlaying)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
     splitter.OpenInput(QString::fromStdString((dir / "7.ndf").string()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !splitter.Splitter().Running(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splitter.findChild<QProgressBar*>()->value() == 100; }, 2000))
+        << "the bar keeps the last value of a finished split";
     SaveScreenshot(splitter, "pingcaster_splitter.png");
     QTest::keyClick(&splitter, Qt::Key_Return);
     EXPECT_FALSE(splitter.isVisible()) << "Enter closes the splitter";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -41,10 +42,12 @@ TEST(RawSplitter, WritesEachStreamBesideTheInput)
     file.Write(dir / "x.ndf");
 
     std::vector<std::string> messages;
-    CRawSplitter splitter({{}, [&](const std::string& t) { messages.push_back(t); }});
+    std::atomic<int> lastPercent{-1};
+    CRawSplitter splitter({[&](int p) { lastPercent = p; }, [&](const std::string& t) { messages.push_back(t); }});
     ASSERT_TRUE(splitter.OpenInput((dir / "x.ndf").string()));
     ASSERT_TRUE(WaitUntilDone(splitter));
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(lastPercent, 100) << "the last progress reported is the whole file";
 
     std::vector<uint8_t> sonar = sonar1;
     sonar.insert(sonar.end(), sonar2.begin(), sonar2.end());
