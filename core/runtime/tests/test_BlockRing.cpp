@@ -349,6 +349,7 @@ TEST(BlockRing, WriterAndReaderThreadsKeepOrderAndContentAndGapOnlyAfterOverflow
     uint64_t received = 0, readerDropped = 0, badContent = 0, badOrder = 0, unexplainedGaps = 0;
     int64_t lastSeq = -1;
     uint64_t droppedSinceLast = 0;
+    uint64_t stallMark = 0;
     for (;;) {
         const bool done = writerDone.load();
         const QueuePassResult pass = ReadQueuePass(ring, [&](uint8_t* block, uint32_t size) {
@@ -383,6 +384,12 @@ TEST(BlockRing, WriterAndReaderThreadsKeepOrderAndContentAndGapOnlyAfterOverflow
         droppedSinceLast += pass.dropped;
         if (done && ring.Count() == 0) {
             break;
+        }
+        // The reader falls behind now and then, so the writer meets a full ring
+        // however fast the reader is woken.
+        if (received / 500 != stallMark) {
+            stallMark = received / 500;
+            platform::SleepMs(5);
         }
     }
     writer.Join();
