@@ -416,10 +416,11 @@ TEST_F(ServerTest, EachServedPeerIsInstalledAndItsReceiveThreadStarted) {
     for (const Link& l : links) {
         clients.push_back(ConnectFrom(l.ip, l.port, DeviceServer()));
         // Marked up once its receive thread runs.
-        ASSERT_TRUE(WaitUntil([&] { return Receiver(l.cls).Running() && l.conn.LinkUp().load(); })) << Name(l.cls);
+        // The flag goes up just before the status report, so wait for both.
+        ASSERT_TRUE(WaitUntil([&] {
+            return Receiver(l.cls).Running() && l.conn.LinkUp().load() && g_statusBoard.Item(l.entry).GetState() == 2;
+        })) << Name(l.cls);
         EXPECT_TRUE(l.conn.IsInstalled());
-        EXPECT_TRUE(l.conn.LinkUp().load());
-        EXPECT_EQ(2, g_statusBoard.Item(l.entry).GetState());
         EXPECT_FALSE(g_statusBoard.Item(l.entry).IsTimedOut());
         // The installed socket is non-blocking and is the one this peer sent on.
         EXPECT_TRUE(l.conn.WithSocket([](const Socket& s) { return platform::IsNonBlocking(s); }));
