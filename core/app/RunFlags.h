@@ -13,3 +13,8 @@ extern std::atomic<uint8_t> g_sonarRunning;
 extern std::atomic<uint8_t> g_maxRateOff;
 // 1 while a start of pinging waits for a maximum ping rate to be chosen.
 extern std::atomic<uint8_t> g_pingResumePending;
+// 1 while work runs: set by the start of work, cleared by its stop. The main
+// frame enables its commands and runs its status and roll-over timers by it.
+extern std::atomic<uint8_t> g_bWorking;
+// 1 while replay mode is on (the real-time/replay switch).
+extern std::atomic<uint8_t> g_bReplayActive;
