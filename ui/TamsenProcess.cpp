@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
-#include "ui/MainFrameStandIn.h"
+#include "ui/frame/MainFrame.h"
 
 namespace ui {
 
@@ -49,7 +49,7 @@ int CTamsenProcess::Run() {
         m_app.ExitInstance();
         return 1;
     }
-    CMainFrameStandIn* frame = m_ui.MainWindow();
+    CMainFrame* frame = m_ui.MainWindow();
     if (started && !m_app.CloseRequested() && frame && !frame->IsClosing()) QApplication::exec();
     // A close during start-up, or an event loop that ended another way, takes
     // the one close path; a close that ran already makes this do nothing.

@@ -1,9 +1,7 @@
 #include "ui/TamsenUi.h"
 
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QProcess>
-#include <QShortcut>
 #include <QString>
 
 #include <string>
@@ -15,19 +13,12 @@
 #include "core/app/WindowTargets.h"
 #include "ui/AboutDlg.h"
 #include "ui/Commands.h"
-#include "ui/MainFrameStandIn.h"
 #include "ui/QtMessageBox.h"
+#include "ui/frame/MainFrame.h"
 
 namespace ui {
 
 namespace {
-
-// Accelerator table 354.
-constexpr Accelerator kAccelerators[] = {
-    {Qt::Key_F1, ID_START_WORK},     {Qt::Key_F2, ID_STOP_WORK},     {Qt::Key_F4, ID_DEVICE_SETTING},
-    {Qt::Key_F5, ID_ALARM_SETTING},  {Qt::Key_F6, ID_STORAGE_OPTIONS}, {Qt::Key_F10, ID_QUICK_MARK},
-    {Qt::Key_F12, ID_QUICK_SCREENSHOT},
-};
 
 constexpr const char* kAskFirmwareEnglish =
     "Open the firmware upgrade program and tamsen will be closed. Please confirm?";
@@ -45,20 +36,14 @@ CTamsenUi::CTamsenUi() = default;
 CTamsenUi::~CTamsenUi() = default;
 
 bool CTamsenUi::CreateMainWindow(bool shown) {
-    m_mainWnd = std::make_unique<CMainFrameStandIn>();
+    m_mainWnd = std::make_unique<CMainFrame>(*this);
     if (shown) m_mainWnd->show();
     g_hMainWnd = static_cast<QWidget*>(m_mainWnd.get());
     return true;
 }
 
 void CTamsenUi::LoadAccelerators() {
-    if (!m_mainWnd) return;
-    for (const Accelerator& a : kAccelerators) {
-        auto* shortcut = new QShortcut(QKeySequence(a.key), m_mainWnd.get());
-        shortcut->setContext(Qt::ApplicationShortcut);
-        const int command = a.command;
-        QObject::connect(shortcut, &QShortcut::activated, m_mainWnd.get(), [this, command] { OnCommand(command); });
-    }
+    if (m_mainWnd) m_mainWnd->LoadAccelerators();
 }
 
 void CTamsenUi::RequestClose() {

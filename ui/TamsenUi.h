@@ -13,7 +13,7 @@
 
 namespace ui {
 
-class CMainFrameStandIn;
+class CMainFrame;
 
 class CTamsenUi {
 public:
@@ -24,7 +24,7 @@ public:
 
     bool CreateMainWindow(bool shown);
     void LoadAccelerators();
-    CMainFrameStandIn* MainWindow() const { return m_mainWnd.get(); }
+    CMainFrame* MainWindow() const { return m_mainWnd.get(); }
 
     // Asks the program to close as closing its main window does, whether or
     // not a box or dialog is open; before the main window exists, start-up
@@ -47,7 +47,7 @@ public:
 
 private:
     CEnglishResources m_english;
-    std::unique_ptr<CMainFrameStandIn> m_mainWnd;
+    std::unique_ptr<CMainFrame> m_mainWnd;
     std::map<int, std::function<void()>> m_commands;
 };
 

@@ -30,7 +30,7 @@
 #include "core/app/App.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
-#include "ui/MainFrameStandIn.h"
+#include "ui/frame/MainFrame.h"
 #include "ui/TamsenProcess.h"
 #include "ui/tests/UiTestSupport.h"
 

@@ -1,4 +1,4 @@
-// The application commands on the stand-in main window: the firmware update
+// The application commands on the main frame: the firmware update
 // hand-over (confirmation, the tool from the program folder, the save and
 // close), the command enabling by language and the accelerators.
 
@@ -11,11 +11,12 @@
 
 #include "core/app/App.h"
 #include "core/app/MainLog.h"
+#include "core/app/RunFlags.h"
 #include "core/status/StatusBoard.h"
 #include "core/config/SystemConfig.h"
 #include "platform/MessageBox.h"
 #include "ui/Commands.h"
-#include "ui/MainFrameStandIn.h"
+#include "ui/frame/MainFrame.h"
 #include "ui/TamsenUi.h"
 #include "ui/tests/UiTestSupport.h"
 
@@ -51,6 +52,8 @@ protected:
         m_app.reset();
         platform::InstallMessageBoxService(nullptr);
         g_bEnglish = 0;
+        g_bWorking = 0;
+        g_app.m_bProjectReady = 0;
         g_statusBoard.LogClose();
         fs::current_path(m_previousFolder);
         std::error_code ec;
@@ -149,10 +152,15 @@ TEST_F(CommandsTest, AcceleratorsReachTheCommands) {
         m_ui->SetCommandHandler(id, [&ran, id] { ran.push_back(id); });
     ASSERT_TRUE(m_ui->CreateMainWindow(true));
     m_ui->LoadAccelerators();
-    QWidget* wnd = m_ui->MainWindow();
+    ui::CMainFrame* wnd = m_ui->MainWindow();
     wnd->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wnd));
+    // Start needs a project and stop a running work, as their buttons do.
+    g_app.m_bProjectReady = 1;
+    wnd->UpdateCommandStates();
     QTest::keyClick(wnd, Qt::Key_F1);
+    g_bWorking = 1;
+    wnd->UpdateCommandStates();
     QTest::keyClick(wnd, Qt::Key_F2);
     EXPECT_EQ(ran, std::vector<int>({ui::ID_START_WORK, ui::ID_STOP_WORK}));
 }

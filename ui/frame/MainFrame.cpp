@@ -1,0 +1,636 @@
+#include "ui/frame/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <ctime>
+
+#include "core/app/App.h"
+#include "core/app/AppLanguage.h"
+#include "core/app/MainLog.h"
+#include "core/app/RunFlags.h"
+#include "core/commands/AcqParams.h"
+#include "core/commands/CommandSeams.h"
+#include "core/commands/ParamBatches.h"
+#include "core/config/ParamRecords.h"
+#include "core/config/SystemConfig.h"
+#include "core/output/DataOutput.h"
+#include "core/recorders/RecordFiles.h"
+#include "core/recorders/Recorder.h"
+#include "core/runtime/DeviceState.h"
+#include "core/status/StatusBoard.h"
+#include "platform/Ini.h"
+#include "platform/MessageBox.h"
+#include "ui/Commands.h"
+#include "ui/QtMessageBox.h"
+#include "ui/TamsenUi.h"
+#include "ui/adapters/MainFrameMessages.h"
+#include "ui/frame/ScreenshotFile.h"
+#include "ui/frame/SettingsLibrary.h"
+#include "ui/frame/UserSplitterWndEx.h"
+#include "ui/frame/WorkParaWnd.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kMeasureReadoutMs = 200;
+constexpr int kStatusMs = 1000;
+constexpr int kStatusLayoutMs = 500;
+constexpr int kRolloverMs = 100;
+
+constexpr int kToolbarImageSize = 32;
+constexpr int kUserImageCount = 12;
+constexpr qint64 kUserImagesMaxBytes = 819200;
+constexpr const char* kUserImagesFile = "allusertoolbar.bmp";
+// The quick marks' profile file in the working folder.
+constexpr const char* kMarkFileName = "QuickMark.ini";
+
+QString Tr(const char* text) { return QCoreApplication::translate(kFrameTextContext, text); }
+
+// The pictures of the status icon codes 0-7, 16 x 16.
+QPixmap StatusIconPixmap(int code) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    if (code == ICON_NONE) return pixmap;
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto dot = [&p](QColor colour) {
+        p.setPen(colour.darker(140));
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    };
+    auto box = [&p](QColor colour) {
+        p.setPen(colour.darker(140));
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+        p.setPen(QPen(Qt::white, 2));
+    };
+    auto disk = [&p](QColor colour) {
+        p.setPen(colour.darker(150));
+        p.setBrush(colour);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+    };
+    switch (code) {
+        case ICON_ALARM: dot(QColor(220, 30, 30)); break;
+        case ICON_OK: dot(QColor(30, 170, 60)); break;
+        case ICON_NO_DATA: dot(QColor(150, 150, 150)); break;
+        case ICON_STAB_OFF:
+            box(QColor(150, 150, 150));
+            p.drawLine(5, 5, 11, 11);
+            p.drawLine(11, 5, 5, 11);
+            break;
+        case ICON_STAB_ON:
+            box(QColor(40, 110, 210));
+            p.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(7, 11), QPointF(12, 5)}));
+            break;
+        case ICON_SAVE_OFF: disk(QColor(150, 150, 150)); break;
+        case ICON_SAVE_ON: disk(QColor(40, 110, 210)); break;
+        default: break;
+    }
+    return pixmap;
+}
+
+// The built-in picture of a toolbar button.
+QIcon BuiltInIcon(int id) {
+    QStyle::StandardPixmap sp = QStyle::SP_CustomBase;
+    switch (id) {
+        case ID_WORK_MODE: sp = QStyle::SP_BrowserReload; break;
+        case ID_DEVICE_SETTING: sp = QStyle::SP_ComputerIcon; break;
+        case ID_ALARM_SETTING: sp = QStyle::SP_MessageBoxWarning; break;
+        case ID_STORAGE_OPTIONS: sp = QStyle::SP_DriveHDIcon; break;
+        case ID_START_WORK: sp = QStyle::SP_MediaPlay; break;
+        case ID_STOP_WORK: sp = QStyle::SP_MediaStop; break;
+        case ID_QUICK_SCREENSHOT: sp = QStyle::SP_DesktopIcon; break;
+        case ID_DISTANCE_MEASURE: sp = QStyle::SP_ArrowRight; break;
+        case ID_QUICK_MARK: sp = QStyle::SP_DialogApplyButton; break;
+        case ID_DISPLAY_SETTING: sp = QStyle::SP_FileDialogContentsView; break;
+        case ID_DIFF_SETTING: sp = QStyle::SP_DriveNetIcon; break;
+        case ID_OUTPUT_SETTING: sp = QStyle::SP_ArrowForward; break;
+        case ID_VIEW_WINDOWS: sp = QStyle::SP_TitleBarNormalButton; break;
+        case ID_HELP_OPTIONS: sp = QStyle::SP_MessageBoxQuestion; break;
+        default: return {};
+    }
+    return QApplication::style()->standardIcon(sp);
+}
+
+bool IsApplicationCommand(int id) {
+    switch (id) {
+        case ID_WORK_MODE:
+        case ID_START_WORK:
+        case ID_STOP_WORK:
+        case ID_FIRMWARE_UPDATE:
+        case ID_ABOUT:
+        case ID_LANG_CHINESE:
+        case ID_LANG_ENGLISH: return true;
+        default: return false;
+    }
+}
+
+std::string RecordingTitle(const std::string& path) {
+    return std::string("Tamsen--") + path + (g_bEnglish ? " --Configured" : " --已配置");
+}
+
+}  // namespace
+
+class CStatusPane : public QWidget {
+public:
+    explicit CStatusPane(QWidget* parent) : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(2, 0, 2, 0);
+        row->setSpacing(3);
+        m_icon->setFixedSize(16, 16);
+        m_text->setTextFormat(Qt::PlainText);
+        row->addWidget(m_icon);
+        row->addWidget(m_text, 1);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        setPalette(pal);
+    }
+    void Set(int code, const QString& text) {
+        if (code >= 0 && code <= ICON_SAVE_ON) {
+            m_code = code;
+            m_icon->setPixmap(StatusIconPixmap(code));
+        }
+        m_text->setText(text);
+    }
+    QString Text() const { return m_text->text(); }
+    int Code() const { return m_code; }
+
+private:
+    QLabel* m_icon;
+    QLabel* m_text;
+    int m_code = -1;
+};
+
+CMainFrame::CMainFrame(CTamsenUi& ui)
+    : m_ui(ui),
+      m_firmwareCheck(g_firmwareCheck, FirmwareCheckActions{
+                                           // The firmware warning box goes in here.
+                                           {},
+                                           {},
+                                           [this] { m_ui.OnCommand(ID_STOP_WORK); },
+                                           [] { SendStopBatch(); },
+                                           [] { SendSonarParamBatch(); },
+                                       }) {
+    setWindowTitle(QString::fromUtf8(kProductWord));
+    setObjectName(QStringLiteral("mainFrame"));
+    resize(1280, 800);
+    CreateActions();
+    CreateToolBar();
+    CreateMenuButtons();
+    CreateStatusBar();
+    CreateDockingWindows();
+    CreateClient();
+    LoadUserToolbarImages();
+    m_messages = std::make_unique<CMainFrameMessages>(this, MainFrameMessageHandlers{
+                                                                [this] { OnSaveAndClose(); },
+                                                                [this] { OnRemoteQuit(); },
+                                                                [this] { OnCheckFirmware(); },
+                                                                [this] { OnSplitterRelayout(); },
+                                                            });
+    g_commandSeams.firmwareWarningShown = [] { return g_firmwareCheck.warnShown.load() != 0; };
+    UpdateCommandStates();
+    StartTimers();
+}
+
+CMainFrame::~CMainFrame() {
+    StopTimers();
+    m_messages.reset();
+    g_commandSeams.firmwareWarningShown = nullptr;
+    const void* self = static_cast<QWidget*>(this);
+    g_hMainWnd.compare_exchange_strong(self, nullptr);
+}
+
+// ---- creation ----
+
+void CMainFrame::CreateActions() {
+    m_handlers = {
+        {ID_QUICK_SCREENSHOT, &CMainFrame::OnQuickScreenshot}, {ID_QUICK_MARK, &CMainFrame::OnQuickMark},
+        {ID_DIFF_SETTING, &CMainFrame::OnDiffSetting},         {ID_OUTPUT_SETTING, &CMainFrame::OnOutputConfig},
+        {ID_ALARM_SETTING, &CMainFrame::OnAlarmSetting},       {ID_AMPLITUDE_CURVE, &CMainFrame::OnAmplitudeCurve},
+    };
+    for (const FrameCommand& c : FrameCommandTable()) {
+        auto* action = new QAction(Tr(c.tip), this);
+        action->setObjectName(QStringLiteral("command%1").arg(c.id));
+        action->setData(c.id);
+        action->setToolTip(Tr(c.tip));
+        action->setStatusTip(Tr(c.tip));
+        action->setCheckable(c.checkable);
+        if (c.place == CommandPlace::Toolbar) action->setIcon(BuiltInIcon(c.id));
+        const int id = c.id;
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        addAction(action);
+        m_actions[id] = action;
+    }
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolbar = new QToolBar(Tr("工具栏"), this);
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));  // window 0xE800
+    m_toolbar->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMovable(true);
+    for (const FrameCommand& c : FrameCommandTable())
+        if (c.place == CommandPlace::Toolbar) m_toolbar->addAction(m_actions[c.id]);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+}
+
+void CMainFrame::CreateMenuButtons() {
+    m_helpMenu = new QMenu(Tr("帮助选项"), this);
+    m_helpMenu->addAction(m_actions[ID_ABOUT]);
+    m_helpMenu->addAction(m_actions[ID_FIRMWARE_UPDATE]);
+    QMenu* language = m_helpMenu->addMenu(Tr("语言"));
+    language->addAction(m_actions[ID_LANG_CHINESE]);
+    language->addAction(m_actions[ID_LANG_ENGLISH]);
+    m_viewMenu = new QMenu(Tr("视图窗口"), this);
+    for (int id : {ID_SIDESCAN_IMAGE, ID_DEVICE_INFO, ID_AUX_INFO, ID_AMPLITUDE_CURVE})
+        m_viewMenu->addAction(m_actions[id]);
+    for (QMenu* menu : {m_helpMenu, m_viewMenu}) connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+
+    // The two last buttons open their menus in the interactive mode and when
+    // the run mode shows the window in the hidden mode.
+    if (!g_app.m_bNormalMode && g_app.m_nRunMode != 1) return;
+    m_actions[ID_HELP_OPTIONS]->setMenu(m_helpMenu);
+    m_actions[ID_VIEW_WINDOWS]->setMenu(m_viewMenu);
+    for (int id : {ID_HELP_OPTIONS, ID_VIEW_WINDOWS})
+        if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(m_actions[id])))
+            button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));  // window 0xE801
+    bar->setSizeGripEnabled(true);
+    const int w = InitialPaneWidth(width());
+    for (int i = 0; i < kStatusPaneCount; ++i) {
+        m_panes[i] = new CStatusPane(bar);
+        m_panes[i]->setObjectName(QStringLiteral("pane%1").arg(i + 1));
+        m_panes[i]->setFixedWidth(w);
+        bar->addPermanentWidget(m_panes[i], i == kStatusPaneCount - 1 ? 1 : 0);
+        SetStatusPane(ICON_NONE, i, {});
+    }
+    m_panes[kStatusPaneCount - 1]->setMinimumWidth(w);
+    m_panes[kStatusPaneCount - 1]->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void CMainFrame::CreateDockingWindows() {
+    m_sideScanPane = new QDockWidget(Tr("侧扫图像"), this);
+    m_sideScanPane->setObjectName(QStringLiteral("sideScanPane"));  // pane 183
+    m_sideScanPane->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    addDockWidget(Qt::LeftDockWidgetArea, m_sideScanPane);
+    m_sideScanPane->hide();
+    m_imagePaneShown = false;
+    connect(m_sideScanPane, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && m_sideScanPane->isHidden()) m_imagePaneShown = false;
+    });
+
+    m_workPara = new CWorkParaWnd(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_workPara);
+    resizeDocks({m_workPara}, {height() / 6}, Qt::Vertical);
+}
+
+void CMainFrame::CreateClient() {
+    m_splitter = new CUserSplitterWndEx(this);
+    m_splitter->setObjectName(QStringLiteral("clientSplitter"));
+    setCentralWidget(m_splitter);
+    m_splitter->HideColumn();
+    m_splitter->SetColumnInfo(0, 0, 0);
+    m_splitter->SetColumnInfo(1, m_splitter->height(), m_splitter->height());
+    m_splitter->RecalcLayout();
+    m_splitterReady = true;
+}
+
+void CMainFrame::LoadUserToolbarImages() {
+    const QString file = QString::fromStdString(g_appFolder + kUserImagesFile);
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > kUserImagesMaxBytes) return;
+    const QImage strip(file);
+    if (strip.isNull() || strip.height() < kToolbarImageSize) return;
+    int position = 0;
+    for (const FrameCommand& c : FrameCommandTable()) {
+        if (c.place != CommandPlace::Toolbar || position >= kUserImageCount) break;
+        const int x = position * kToolbarImageSize;
+        if (x + kToolbarImageSize > strip.width()) break;
+        QPixmap image = QPixmap::fromImage(strip.copy(x, 0, kToolbarImageSize, kToolbarImageSize));
+        m_actions[c.id]->setIcon(QIcon(image));
+        ++position;
+    }
+}
+
+void CMainFrame::StartTimers() {
+    const std::pair<int, void (CMainFrame::*)()> timers[4] = {
+        {kMeasureReadoutMs, &CMainFrame::OnMeasureReadoutTimer},
+        {kStatusMs, &CMainFrame::OnStatusTimer},
+        {kStatusLayoutMs, &CMainFrame::OnStatusLayoutTimer},
+        {kRolloverMs, &CMainFrame::OnRolloverTimer},
+    };
+    for (int i = 0; i < 4; ++i) {
+        m_timers[i] = new QTimer(this);
+        connect(m_timers[i], &QTimer::timeout, this, timers[i].second);
+        m_timers[i]->start(timers[i].first);
+    }
+}
+
+void CMainFrame::StopTimers() {
+    for (QTimer* t : m_timers)
+        if (t) t->stop();
+}
+
+void CMainFrame::LoadAccelerators() {
+    for (const FrameCommand& c : FrameCommandTable())
+        if (c.key) m_actions[c.id]->setShortcut(QKeySequence(c.key));
+}
+
+// ---- commands ----
+
+QAction* CMainFrame::Action(int id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+CommandFlags CMainFrame::CurrentCommandFlags() const {
+    CommandFlags f;
+    f.normalMode = g_app.m_bNormalMode;
+    f.working = g_bWorking != 0;
+    f.projectReady = g_app.m_bProjectReady != 0;
+    f.firmwareOk = g_firmwareCheck.ok != 0;
+    f.curveShown = m_curveShown;
+    f.dataSource = g_devState.GetDataSource();
+    return f;
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const CommandFlags flags = CurrentCommandFlags();
+    for (auto& [id, action] : m_actions) {
+        CommandState state = FrameCommandState(id, flags);
+        // The application's own commands run only when the application has
+        // them; the about box and the language follow its rules alone.
+        if (id == ID_ABOUT || id == ID_LANG_CHINESE || id == ID_LANG_ENGLISH) state.enabled = m_ui.IsCommandEnabled(id);
+        else if (IsApplicationCommand(id)) state.enabled = state.enabled && m_ui.IsCommandEnabled(id);
+        else if (action->menu() == nullptr && !m_handlers.count(id)) state.enabled = false;
+        action->setEnabled(state.enabled);
+        if (action->isCheckable()) {
+            const QSignalBlocker block(action);
+            action->setChecked(state.checked);
+        }
+    }
+}
+
+bool CMainFrame::RunCommand(int id) {
+    UpdateCommandStates();
+    QAction* action = Action(id);
+    if (!action || !action->isEnabled() || m_closing) return false;
+    if (IsApplicationCommand(id)) m_ui.OnCommand(id);
+    else if (auto it = m_handlers.find(id); it != m_handlers.end()) (this->*(it->second))();
+    if (!m_closing) UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::OnAmplitudeCurve() {
+    m_curveShown = !m_curveShown;
+    ApplyCurveColumn();
+    g_systemCfg.OtMaxState = m_curveShown ? 1 : 0;
+}
+
+void CMainFrame::OnQuickScreenshot() {
+    if (!g_app.m_bProjectReady) {
+        MessageBoxLang("截屏失败！未加载工程，请新建或打开工程后再进行截屏！",
+                       "Screen capture failed! Project not loaded, please create or open the project before screenshot!",
+                       platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32).mirrored(false, true);
+    if (image.isNull()) return;
+    const auto bytes = BuildBmpFile(image.width(), image.height(), 32, static_cast<uint32_t>(image.bytesPerLine()),
+                                    {image.constBits(), static_cast<size_t>(image.sizeInBytes())});
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::filesystem::path file = ScreenshotPath(g_app.m_strDataPath, local);
+    if (!WriteScreenshotFile(file, bytes)) g_mainLog.WriteLine("The screenshot could not be written: " + file.string());
+}
+
+void CMainFrame::OnQuickMark() {
+    ++m_markCounter;
+    const std::string file = g_appFolder + kMarkFileName;
+    platform::IniWriteString(file, "FlagPonit", std::to_string(m_markCounter), "");
+}
+
+void CMainFrame::OnDiffSetting() {
+    MessageBoxLang("敬请期待", "Coming soon", platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void CMainFrame::OnOutputConfig() {
+    const CTamsenApp* app = TheApp();
+    const std::filesystem::path folder = app ? app->Environment().programFolder : std::filesystem::path();
+    OutputConfig edited = g_outputConfig;
+    switch (RunOutputSettingsLibrary(folder / kOutputLibraryName, edited)) {
+        case LibraryCallResult::LoadFailed:
+            platform::ShowMessageBox(std::string("Load ") + kOutputLibraryName + " Error!", g_msgCaption);
+            return;
+        case LibraryCallResult::ExportMissing:
+            platform::ShowMessageBox("Function finding failure in DLL!", g_msgCaption);
+            return;
+        case LibraryCallResult::NotConfirmed: return;
+        case LibraryCallResult::Confirmed: break;
+    }
+    g_outputConfig = edited;
+    g_dataOutput.ApplyConfig(edited);
+    WriteParamFileSection("OutputCfg");
+}
+
+void CMainFrame::OnAlarmSetting() {
+    const CTamsenApp* app = TheApp();
+    const std::filesystem::path folder = app ? app->Environment().programFolder : std::filesystem::path();
+    // The library edits a copy; the record is written back under its lock.
+    AlertConfig edited = g_alertConfig.Get();
+    switch (RunAlarmSettingsLibrary(folder / kAlarmLibraryName, edited)) {
+        case LibraryCallResult::LoadFailed:
+            platform::ShowMessageBox(std::string("Load ") + kAlarmLibraryName + " Error!", g_msgCaption);
+            return;
+        case LibraryCallResult::ExportMissing:
+            platform::ShowMessageBox("Function finding failure in Vigilor DLL!", g_msgCaption);
+            return;
+        case LibraryCallResult::NotConfirmed:
+        case LibraryCallResult::Confirmed: break;
+    }
+    g_alertConfig.Set(edited);
+    WriteParamFileSection("AlertSetPara");
+    ApplyAlertLevels();
+}
+
+// ---- status bar ----
+
+bool CMainFrame::SetStatusPane(int code, int pane, const std::string& text) {
+    if (pane < 0 || pane >= kStatusPaneCount) return false;
+    m_panes[pane]->Set(code, QString::fromStdString(text));
+    return code == ICON_ALARM;
+}
+
+QString CMainFrame::PaneText(int pane) const { return m_panes[pane]->Text(); }
+int CMainFrame::PaneIcon(int pane) const { return m_panes[pane]->Code(); }
+int CMainFrame::PaneWidth(int pane) const { return m_panes[pane]->width(); }
+
+void CMainFrame::OnMeasureReadoutTimer() {
+    WriteCursorPanes(CurrentWorkMode(), m_cursor,
+                     [this](int code, int pane, const std::string& text) { return SetStatusPane(code, pane, text); });
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnStatusLayoutTimer() {
+    const int w = LayoutPaneWidth(width());
+    for (CStatusPane* pane : m_panes) {
+        pane->setMinimumWidth(w);
+        pane->setMaximumWidth(w);
+    }
+}
+
+void CMainFrame::UpdateTitle() {
+    if (!g_app.m_bNormalMode) return;
+    if (g_bWorking) {
+        if (!g_procRecorder.IsRecording()) return;
+        setWindowTitle(QString::fromStdString(RecordingTitle(g_procRecorder.GetFilePath())));
+        g_app.m_bTitlePathShown = false;
+    } else if (!g_app.m_bTitlePathShown) {
+        setWindowTitle(QString::fromStdString(RecordingTitle(g_app.m_strDataPath)));
+        g_app.m_bTitlePathShown = true;
+    }
+}
+
+void CMainFrame::OnStatusTimer() {
+    const CTamsenApp* app = TheApp();
+    // A box opened by the last tick is still up: no second tick under it.
+    if (m_inStatusTick || m_closing || !app || !app->m_bStarted) return;
+    m_inStatusTick = true;
+    UpdateTitle();
+    const int32_t source = g_devState.GetDataSource();
+    if (source == 0) m_adapterReporter.Report(g_statusBoard);
+    StatusTickFlags flags;
+    flags.workMode = CurrentWorkMode();
+    flags.dataSource = source;
+    flags.working = g_bWorking != 0;
+    flags.replayActive = g_bReplayActive != 0;
+    const bool alarm = UpdateStatusPanes(g_statusBoard, flags, [this](int code, int pane, const std::string& text) {
+        return SetStatusPane(code, pane, text);
+    });
+    if (PushStatusRecord(g_statusBoard, source, g_app.m_bNormalMode, g_procRecorder) == StatusRecordResult::RingFull)
+        platform::ShowMessageBox("QMVStatus存储失败！", g_msgCaption, platform::MB_OK);
+    if (alarm && g_bWorking) QApplication::beep();
+    m_inStatusTick = false;
+}
+
+void CMainFrame::OnRolloverTimer() {
+    if (g_app.m_bNormalMode && g_bWorking) RollOverRecordFilesIfFull();
+}
+
+// ---- curve column and splitter ----
+
+void CMainFrame::ApplyCurveColumn() {
+    if (!m_splitterReady) return;
+    if (m_curveShown) {
+        m_splitter->ShowColumn();
+        m_splitter->SetColumnInfo(0, g_splitterHeight >> 1, 10);
+        m_splitter->SetColumnInfo(1, g_splitterHeight >> 1, 10);
+    } else {
+        m_splitter->HideColumn();
+        m_splitter->SetColumnInfo(1, g_splitterHeight, g_splitterHeight);
+    }
+    m_splitter->RecalcLayout();
+}
+
+void CMainFrame::OnSplitterRelayout() {
+    if (!m_splitterReady) return;
+    if (m_curveShown) {
+        m_splitter->SetColumnInfo(0, g_splitterHeight >> 1, 10);
+        m_splitter->SetColumnInfo(1, g_splitterHeight >> 1, 10);
+    } else {
+        m_splitter->SetColumnInfo(0, 0, 0);
+        m_splitter->SetColumnInfo(1, g_splitterHeight, g_splitterHeight);
+    }
+    m_splitter->RecalcLayout();
+    if (!m_curveStateRestored) {
+        if (g_systemCfg.OtMaxState != 0) {
+            m_curveShown = true;
+            ApplyCurveColumn();
+        }
+        m_curveStateRestored = true;
+    }
+}
+
+// ---- firmware check ----
+
+void CMainFrame::OnCheckFirmware() {
+    FirmwareCheckContext context;
+    context.normalMode = g_app.m_bNormalMode;
+    context.working = g_bWorking != 0;
+    context.dataSource = g_devState.GetDataSource();
+    m_firmwareCheck.Check(g_app.m_strFirmwareVersion.Get(), context);
+    UpdateCommandStates();
+}
+
+// ---- closing ----
+
+void CMainFrame::OnSaveAndClose() { CloseInOrder(); }
+
+void CMainFrame::OnRemoteQuit() {
+    if (m_closing) return;
+    SendStopBatch();
+    CloseInOrder();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (CloseInOrder()) event->accept();
+    else event->ignore();
+}
+
+bool CMainFrame::CloseInOrder() {
+    if (m_closing) return false;
+    // A close during start-up ends the open box; start-up stops at its next
+    // step and its caller then closes the program through here.
+    CTamsenApp* app = TheApp();
+    if (app && app->StartingUp()) {
+        app->RequestClose();
+        EndBoxesForClose();
+        return false;
+    }
+    m_closing = true;
+    StopTimers();
+    // No box waits for a click any more, so no worker stopped below can hang
+    // on one.
+    EndBoxesForClose();
+    ShutdownAcquisition();
+    WriteParamFileSections({"RealTimePara", "SetedPara"});
+    hide();
+    // Queued, so that a close that happens before the main event loop runs
+    // still ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
+}
+
+}  // namespace ui
