@@ -36,9 +36,24 @@ constexpr StringTableEntry kStringTable[] = {
     {152, "声纳数据", "Sonar Data"},
     {153, "声纳数据无效", "Sonar Data Invalid"},
     {154, "声纳数据无效", "Sonar Data Invalid"},
+    // Work-information panel and depth text of the main view.
+    {155, "时间: ", "Time: "},
+    {156, "日期: ", "Date: "},
+    {157, "声速: ", "Sound Speed: "},
+    {160, "开角: ", "Opening Angle: "},
+    {161, "增益: ", "Gain: "},
+    {162, "脉宽: ", "Pulse Width: "},
+    {163, "功率: ", "Power: "},
+    {164, "扩展损失: ", "Spreading: "},
+    {165, "吸收损失: ", "Absorption: "},
+    {166, "Ping 率: ", "Ping Rate: "},
+    {167, "Ping 号: ", "Ping No.: "},
+    {169, "探头下深度 :", "Depth Below Transducer:"},
     {179, "水体", "Water Column"},
     {180, "数据处理超时", "Processing Timeout"},
     {181, "型号错误", "Model Error"},
+    {184, "频率: ", "Frequency: "},
+    {185, "波束模式:", "Beam Mode:"},
 };
 
 constexpr bool IsSortedById() {
