@@ -1,0 +1,8 @@
+#include "display/PeakAmplitude.h"
+
+namespace display {
+
+OtMaxCurve g_otMaxCurve;
+SaturationStat g_saturationStat;
+
+}  // namespace display
