@@ -29,12 +29,12 @@ enum DirtyFlag : int {
 
 // What the range scale publishes for the signal-amplitude curve view.
 struct RangeScaleShare {
-    float range = 0.0f;
-    int32_t tickCount = 0;
-    double step = 0.0;
+    float range = 50.0f;
+    int32_t tickCount = 5;
+    double step = 10.0;
     double first = 0.0;
-    int32_t apexBottomY = 0;   // apex y + radius, fan-image pixels
-    int32_t glyphCentreY = 0;  // client pixels
+    int32_t apexBottomY = 531;  // apex y + radius, fan-image pixels
+    int32_t glyphCentreY = 19;  // client pixels
     int32_t markY[kMaxTicks] = {};
     float markDepth[kMaxTicks] = {};
 };
