@@ -27,7 +27,7 @@ TEST(StringTable, StatusPaneTextsInChinese) {
 }
 
 TEST(StringTable, UnknownIdsGiveEmptyText) {
-    for (uint32_t id : {0u, 128u, 132u, 155u, 178u, 182u, 0xFFFFFFFFu}) {
+    for (uint32_t id : {0u, 128u, 132u, 158u, 178u, 186u, 0xFFFFFFFFu}) {
         EXPECT_TRUE(LoadStringText(id, false).empty()) << id;
         EXPECT_TRUE(LoadStringText(id, true).empty()) << id;
     }
