@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "ui/controls/ImageCache.h"
 #include "ui/frame/MainFrame.h"
 
 namespace ui {
@@ -44,6 +45,7 @@ AppUiHooks CTamsenProcess::UiHooks() {
 
 int CTamsenProcess::Run() {
     PlugAcquisitionThreads(g_appThreads);
+    InstallImageCacheHooks();
     const bool started = m_app.InitInstance();
     if (!started && !m_app.CloseRequested()) {
         m_app.ExitInstance();
