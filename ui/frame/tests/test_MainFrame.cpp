@@ -1,0 +1,163 @@
+// The real main frame offscreen: its toolbar, status bar, panes and client
+// splitter; the pane writes and widths; the curve column restored from the
+// saved state at the first layout and laid out from the splitter's height;
+// the splitter's column hiding and its size reports; the English texts.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "core/app/AppLanguage.h"
+#include "core/app/WindowTargets.h"
+#include "core/config/SystemConfig.h"
+#include "platform/WindowMessage.h"
+#include "shared/StringTable.h"
+#include "ui/EnglishResources.h"
+#include "ui/TamsenUi.h"
+#include "ui/frame/MainFrame.h"
+#include "ui/frame/UserSplitterWndEx.h"
+#include "ui/frame/WorkParaWnd.h"
+#include "ui/tests/UiTestSupport.h"
+
+namespace {
+
+using namespace ui;
+
+void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        m_ui.reset();
+        g_systemCfg.OtMaxState = 0;
+        g_bEnglish = 0;
+    }
+    CMainFrame* Create() {
+        m_ui = std::make_unique<CTamsenUi>();
+        EXPECT_TRUE(m_ui->CreateMainWindow(true));
+        return m_ui->MainWindow();
+    }
+    std::unique_ptr<CTamsenUi> m_ui;
+};
+
+TEST_F(MainFrameTest, ToolbarStatusBarPanesAndClient) {
+    CMainFrame* frame = Create();
+    EXPECT_EQ(g_hMainWnd.load(), static_cast<const void*>(static_cast<QWidget*>(frame)));
+    const QList<QAction*> buttons = frame->ToolBar()->actions();
+    ASSERT_EQ(buttons.size(), 14);
+    EXPECT_EQ(buttons.front()->text(), "工作模式");
+    EXPECT_EQ(buttons.back()->text(), "帮助选项");
+    EXPECT_NE(buttons.back()->menu(), nullptr);  // the help menu button
+    EXPECT_EQ(frame->statusBar()->findChildren<QWidget*>(QRegularExpression("^pane\\d+$")).size(), 16);
+    EXPECT_EQ(frame->dockWidgetArea(frame->WorkParaPane()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame->WorkParaPane()->windowTitle(), "工作参数");
+    EXPECT_FALSE(frame->WorkParaPane()->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_FALSE(frame->WorkParaPane()->features() & QDockWidget::DockWidgetFloatable);
+    EXPECT_EQ(frame->dockWidgetArea(frame->SideScanPane()), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(frame->SideScanPane()->isHidden());
+    EXPECT_EQ(frame->Splitter()->HiddenColumn(), 0);
+    EXPECT_EQ(frame->centralWidget(), frame->Splitter());
+    // Blank panes before start-up has finished.
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(frame->PaneText(i), "") << i;
+}
+
+TEST_F(MainFrameTest, PaneWritesAndWidths) {
+    CMainFrame* frame = Create();
+    EXPECT_TRUE(frame->SetStatusPane(0, 7, "声速仪"));
+    EXPECT_EQ(frame->PaneIcon(7), 0);
+    EXPECT_FALSE(frame->SetStatusPane(9, 7, "other"));  // a code outside 0-7 keeps the icon
+    EXPECT_EQ(frame->PaneIcon(7), 0);
+    EXPECT_EQ(frame->PaneText(7), "other");
+    EXPECT_FALSE(frame->SetStatusPane(5, 16, "no such pane"));
+    frame->resize(1290, 700);
+    PumpUntil([&] { return frame->width() == 1290; });
+    frame->OnStatusLayoutTimer();
+    Pump(20);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(frame->PaneWidth(i), (1290 - 16) / 17) << i;
+}
+
+TEST_F(MainFrameTest, SavedCurveColumnOpensAtTheFirstLayoutAndFollowsTheHeight) {
+    g_systemCfg.OtMaxState = 1;
+    CMainFrame* frame = Create();
+    ASSERT_TRUE(PumpUntil([&] { return frame->CurveShown(); }));
+    CUserSplitterWndEx* splitter = frame->Splitter();
+    EXPECT_EQ(splitter->HiddenColumn(), -1);
+    EXPECT_TRUE(splitter->ColumnView(0)->isVisible());
+    g_splitterHeight = 15;
+    frame->ApplyCurveColumn();
+    EXPECT_EQ(splitter->ColumnView(0)->minimumWidth(), 10);
+    EXPECT_EQ(splitter->ColumnView(1)->minimumWidth(), 10);
+    // Hiding again: the main view takes the whole client.
+    frame->RunCommand(32889);
+    EXPECT_EQ(splitter->HiddenColumn(), 0);
+    EXPECT_FALSE(splitter->ColumnView(0)->isVisible());
+    EXPECT_EQ(g_systemCfg.OtMaxState, 0);
+}
+
+TEST_F(MainFrameTest, EnglishTexts) {
+    CEnglishResources english;
+    ASSERT_TRUE(english.Load(std::filesystem::path(TAMSEN_PROGRAM_DIR) / "TamsenMultiLang.qm"));
+    g_bEnglish = 1;
+    SetStringTableEnglish(true);
+    CMainFrame* frame = Create();
+    EXPECT_EQ(frame->WorkParaPane()->windowTitle(), "Control Panel");
+    EXPECT_EQ(frame->Action(32779)->text(), "Start Work");
+    EXPECT_EQ(frame->Action(32889)->text(), "Signal Amplitude Curve");
+    frame->WorkParaPane()->ShowReplayView();
+    EXPECT_EQ(frame->WorkParaPane()->windowTitle(), "Replay Ctrl");
+    SetStringTableEnglish(false);
+}
+
+TEST(UserSplitter, HidingKeepsTheWidthMovesTheFocusAndResizesReport) {
+    int relayouts = 0;
+    platform::RegisterWindowTarget(kMainWnd, [&](unsigned msg, std::uintptr_t, std::intptr_t) {
+        if (msg == WM_SPLITTER_RELAYOUT) ++relayouts;
+    });
+    CUserSplitterWndEx splitter;
+    auto* curve = new QLabel("curve");
+    auto* view = new QLabel("view");
+    curve->setFocusPolicy(Qt::StrongFocus);
+    view->setFocusPolicy(Qt::StrongFocus);
+    splitter.SetColumnView(0, curve);
+    splitter.SetColumnView(1, view);
+    splitter.resize(600, 300);
+    splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+    EXPECT_GE(relayouts, 1);
+    EXPECT_EQ(g_splitterHeight, 300);
+    splitter.setSizes({200, 396});
+    curve->setFocus();
+    splitter.activateWindow();
+    PumpUntil([&] { return curve->hasFocus(); }, 2000);
+    const int before = relayouts;
+    splitter.resize(600, 280);
+    PumpUntil([&] { return relayouts > before; });
+    EXPECT_EQ(relayouts, before + 1);
+    EXPECT_EQ(g_splitterHeight, 280);
+
+    const int width = splitter.sizes()[0];
+    splitter.HideColumn();
+    EXPECT_FALSE(curve->isVisible());
+    if (QApplication::focusWidget()) EXPECT_EQ(QApplication::focusWidget(), view);
+    splitter.ShowColumn();
+    EXPECT_TRUE(curve->isVisible());
+    EXPECT_EQ(splitter.sizes()[0], width);
+    platform::UnregisterWindowTarget(kMainWnd);
+}
+
+}  // namespace
