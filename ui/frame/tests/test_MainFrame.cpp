@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "core/app/App.h"
 #include "core/app/AppLanguage.h"
+#include "core/app/RunFlags.h"
+#include "core/status/StatusBoard.h"
 #include "core/app/WindowTargets.h"
 #include "core/config/SystemConfig.h"
 #include "platform/WindowMessage.h"
@@ -107,6 +110,35 @@ TEST_F(MainFrameTest, SavedCurveColumnOpensAtTheFirstLayoutAndFollowsTheHeight) 
     EXPECT_EQ(splitter->HiddenColumn(), 0);
     EXPECT_FALSE(splitter->ColumnView(0)->isVisible());
     EXPECT_EQ(g_systemCfg.OtMaxState, 0);
+}
+
+TEST_F(MainFrameTest, StatusTimerAfterStartUpWritesPanesAndTitle) {
+    AppEnvironment env;
+    env.currentFolder = std::filesystem::temp_directory_path().string();
+    CTamsenApp app(env, AppUiHooks{});
+    CMainFrame* frame = Create();
+    frame->OnStatusTimer();  // start-up not finished: nothing
+    EXPECT_EQ(frame->PaneText(3), "");
+    app.m_bStarted = 1;
+    g_app.m_strDataPath = "/survey/data";
+    g_app.m_bTitlePathShown = false;
+    frame->OnStatusTimer();
+    EXPECT_EQ(frame->windowTitle(), "Tamsen--/survey/data --已配置");
+    EXPECT_EQ(frame->PaneText(3), "ndf");
+    EXPECT_EQ(frame->PaneText(2), "横摇稳定");
+    EXPECT_FALSE(frame->PaneText(14).isEmpty());
+    EXPECT_EQ(frame->PaneText(13), "");  // idle
+    // The title is written once while idle.
+    g_app.m_strDataPath = "/elsewhere";
+    frame->OnStatusTimer();
+    EXPECT_EQ(frame->windowTitle(), "Tamsen--/survey/data --已配置");
+    // Working but not recording: the title stays; pane 13 shows the sonar data.
+    g_bWorking = 1;
+    frame->OnStatusTimer();
+    EXPECT_EQ(frame->windowTitle(), "Tamsen--/survey/data --已配置");
+    EXPECT_FALSE(frame->PaneText(13).isEmpty());
+    g_bWorking = 0;
+    g_app.m_strDataPath.clear();
 }
 
 TEST_F(MainFrameTest, EnglishTexts) {
