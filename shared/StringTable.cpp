@@ -7,6 +7,8 @@ namespace {
 
 // Sorted by id.
 constexpr StringTableEntry kStringTable[] = {
+    // Start of work.
+    {115, "最大速率为关闭状态，是否仍然开始工作？", "The maximum ping rate is off. Start work anyway?"},
     // Start-up.
     {127, "Tamsen 已运行！", "Tamsen is already running!"},
     // Record files.

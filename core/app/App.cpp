@@ -20,6 +20,7 @@
 #include "core/recorders/Recorder.h"
 #include "core/sensors/AuxTimeAlign.h"
 #include "core/app/WindowTargets.h"
+#include "core/work/WorkControl.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
 #include "platform/WindowMessage.h"
@@ -77,16 +78,6 @@ const ProcessingLibrary kProcessingLibraries[] = {
 // The text of every message box goes to the main log (from its opening at
 // start-up to its closing at shutdown; stderr has every one).
 void WriteBoxLineToMainLog(std::string_view line) { g_mainLog.WriteLine(line); }
-
-// Sends the sonar stop on the command and the peripheral-unit connections
-// while their links are up; the results are not looked at.
-void SendSysrunOff() {
-    char cmd[kCmdSysrunOffCapacity];
-    int len = 0;
-    if (BuildCmdSysrunOff(cmd, sizeof cmd, len) != 0) return;
-    SendToCmdSocket(cmd, static_cast<std::size_t>(len));
-    SendToAuxSocket(cmd, static_cast<std::size_t>(len));
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "core/app/AppLanguage.h"
 #include "core/app/AppThreads.h"
 #include "core/runtime/LockedRecord.h"
+#include "core/work/WorkControl.h"
 #include "platform/DynLib.h"
 #include "platform/InstanceLock.h"
 #include "shared/DetectRecords.h"
@@ -119,6 +120,14 @@ public:
     bool CloseRequested() const { return m_closeRequested.load(); }
     // True while InitInstance runs.
     bool StartingUp() const { return m_startingUp.load(); }
+
+    // Commands of the application object (core/work/WorkControl.h): start and
+    // stop of work, the real-time/replay switch, and the free space of the
+    // data folder in GiB for the work panel.
+    void OnStartWork() { StartWork(); }
+    void OnStopWork() { StopWork(); }
+    void OnSwitchMode() { SwitchWorkMode(); }
+    int GetFreeDiskGB() const { return ::GetFreeDiskGB(); }
 
     std::string m_strMarkFile;                  // ini file of the quick-mark counter
     std::atomic<uint8_t> m_bStarted{0};         // 1 once every start-up thread was started

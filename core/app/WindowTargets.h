@@ -19,6 +19,11 @@ inline constexpr unsigned WM_VIEW_REFRESH = 0x465;
 // Recompute the image adjustment and the layout (view); wParam 3 after a new
 // default frame, lParam 0.
 inline constexpr unsigned WM_VIEW_ADJUST = 0x464;
+// The data source changed back to the device connections (view): re-process
+// the current frame as after a new default frame; both parameters 0.
+inline constexpr unsigned WM_VIEW_RESET = 0x4CA;
+// Replay mode was entered (replay control bar); both parameters 0.
+inline constexpr unsigned WM_REPLAY_REFRESH = 0x46B;
 // Re-initialise from the work parameters (panel, view); both parameters 0.
 inline constexpr unsigned WM_PARAMS_RELOADED = 0x46A;
 // The work mode was applied (view); both parameters 0.
