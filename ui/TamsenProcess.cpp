@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "ui/Commands.h"
 #include "ui/controls/ImageCache.h"
 #include "ui/frame/MainFrame.h"
 
@@ -46,6 +47,9 @@ AppUiHooks CTamsenProcess::UiHooks() {
 int CTamsenProcess::Run() {
     PlugAcquisitionThreads(g_appThreads);
     InstallImageCacheHooks();
+    m_ui.SetCommandHandler(ID_START_WORK, [this] { m_app.OnStartWork(); });
+    m_ui.SetCommandHandler(ID_STOP_WORK, [this] { m_app.OnStopWork(); });
+    m_ui.SetCommandHandler(ID_WORK_MODE, [this] { m_app.OnSwitchMode(); });
     const bool started = m_app.InitInstance();
     if (!started && !m_app.CloseRequested()) {
         m_app.ExitInstance();
