@@ -8,9 +8,9 @@
 
 #include "shared/AlertConfig.h"
 
-// The command of the real-time/replay switch, which the first toolbar button
-// carries in both modes.
-inline constexpr int ID_WORK_MODE = 32773;
+// The command of the real-time/replay switch (ID_WORK_MODE of the main
+// frame), which the first toolbar button carries in both modes.
+inline constexpr int kWorkModeCommand = 32773;
 
 // 1 while replay mode is on (the main frame's status timer reads it).
 extern std::atomic<uint8_t> g_inReplayMode;

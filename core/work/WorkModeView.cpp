@@ -22,12 +22,12 @@ IReplayControlView* ReplayControlView() { return g_replayControlView.load(); }
 
 WorkModeLook ReplayModeLook(bool english)
 {
-    return {true, english ? "Replay Ctrl" : "回放控制", english ? "Playback" : "回放模式", ID_WORK_MODE, 0,
+    return {true, english ? "Replay Ctrl" : "回放控制", english ? "Playback" : "回放模式", kWorkModeCommand, 0,
             kReplayButtonImage};
 }
 
 WorkModeLook RealTimeModeLook(bool english)
 {
-    return {false, english ? "Control Panel" : "工作参数", english ? "Realtime" : "测量模式", ID_WORK_MODE, 0,
+    return {false, english ? "Control Panel" : "工作参数", english ? "Realtime" : "测量模式", kWorkModeCommand, 0,
             kRealTimeButtonImage};
 }
