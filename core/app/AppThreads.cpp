@@ -7,6 +7,7 @@
 #include "core/link/DeviceServer.h"
 #include "core/processing/AlgoThread.h"
 #include "core/processing/SideScanThread.h"
+#include "core/replay/ReplayThread.h"
 #include "core/sonar/PingProc.h"
 #include "core/sonar/SonarRecv.h"
 
@@ -71,4 +72,5 @@ void PlugAcquisitionThreads(CAppThreadRegistry& registry) {
     registry.Plug(AppThread::UdpCmd, {[] { StartUdpCmd(); }, StopUdpCmd, {}});
     registry.Plug(AppThread::Algo, {StartAlgo, StopAlgo, {}});
     registry.Plug(AppThread::SideScan, {StartSideScan, StopSideScan, {}});
+    registry.Plug(AppThread::Replay, {StartReplay, StopReplay, ReplayRunning});
 }

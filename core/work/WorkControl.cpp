@@ -15,6 +15,7 @@
 #include "core/link/DeviceLinks.h"
 #include "core/link/DeviceServer.h"
 #include "core/recorders/RecordFiles.h"
+#include "core/replay/ReplayThread.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxTimeAlign.h"
 #include "core/sensors/SampleFilter.h"
@@ -117,6 +118,8 @@ void EnterReplayMode()
         frame->ResetReplayStatusPanes();
     platform::PostWindowMessage(kViewWnd, WM_VIEW_REFRESH, 1, 0);
     LoadReplayButtonImages();
+    if (!ReplayRunning())
+        StartReplay();
     g_statusBoard.StatusLog().WriteLine("ReplayMode Enabled");
     g_inReplayMode = 1;
 }
@@ -128,6 +131,7 @@ void LeaveReplayMode()
         frame->ShowWorkMode(RealTimeModeLook(g_bEnglish != 0));
     platform::PostWindowMessage(kWorkParaWnd, WM_PARAMS_RELOADED, 0, 0);
     platform::PostWindowMessage(kViewWnd, WM_PARAMS_RELOADED, 0, 0);
+    StopReplay();
     g_devState.SetDataSource(DS_DEVICE);
     g_alertConfig.Set(g_alertConfigSaved);
     ApplyAlertLevels();

@@ -13,6 +13,8 @@
 #include "core/config/ParamRecords.h"
 #include "core/recorders/RecordFiles.h"
 #include "core/recorders/Recorder.h"
+#include "core/replay/ReplayControl.h"
+#include "core/replay/ReplayThread.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/SampleFilter.h"
 #include "core/sonar/SonarRecv.h"
@@ -248,6 +250,7 @@ TEST_F(WorkControlTest, ReplayAndBackInOrderRestoresTheAlarmsAndWaitsForTheDevic
     SwitchWorkMode();
     EXPECT_EQ(DS_REPLAY, g_devState.GetDataSource());
     EXPECT_EQ(1, g_inReplayMode.load());
+    EXPECT_TRUE(ReplayRunning());
     EXPECT_EQ((std::vector<std::string>{"replay:回放控制/回放模式/32773/14", "panes", "images"}), m_windows.calls);
     EXPECT_EQ((std::vector<config_test::PostedMessage>{{kReplayWnd, WM_REPLAY_REFRESH}, {kViewWnd, WM_VIEW_REFRESH}}),
               Posts());
@@ -270,12 +273,14 @@ TEST_F(WorkControlTest, ReplayAndBackInOrderRestoresTheAlarmsAndWaitsForTheDevic
     SwitchWorkMode();
     EXPECT_EQ(DS_DEVICE, g_devState.GetDataSource());
     EXPECT_EQ(0, g_inReplayMode.load());
+    EXPECT_FALSE(ReplayRunning());
     EXPECT_EQ(12.5f, g_alertConfig.Get().DepthLimit);
     EXPECT_EQ((std::vector<std::string>{"realtime:工作参数/测量模式/32773/0", "images"}), m_windows.calls);
     EXPECT_EQ((std::vector<config_test::PostedMessage>{{kReplayWnd, WM_REPLAY_REFRESH},
                                                        {kViewWnd, WM_VIEW_REFRESH},
                                                        {kWorkParaWnd, WM_PARAMS_RELOADED},
                                                        {kViewWnd, WM_PARAMS_RELOADED},
+                                                       {kReplayWnd, WM_REPLAY_STOPPED},
                                                        {kViewWnd, WM_VIEW_RESET}}),
               Posts());
     EXPECT_EQ(2, g_statusBoard.Item(SE_ROLL_STAB).GetState());
