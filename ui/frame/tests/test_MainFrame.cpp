@@ -141,6 +141,24 @@ TEST_F(MainFrameTest, StatusTimerAfterStartUpWritesPanesAndTitle) {
     g_app.m_strDataPath.clear();
 }
 
+TEST_F(MainFrameTest, FirmwareCheckMessageBlocksAndAllowsStartOfWork) {
+    CMainFrame* frame = Create();
+    m_ui->SetCommandHandler(32779, [] {});
+    g_app.m_bProjectReady = 1;
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->Action(32779)->isEnabled());
+    g_app.m_strFirmwareVersion.Set("V1.2.14.8");
+    platform::PostWindowMessage(kMainWnd, WM_CHECK_FIRMWARE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->Action(32779)->isEnabled(); }));
+    EXPECT_EQ(g_firmwareCheck.warnShown, 1);
+    g_app.m_strFirmwareVersion.Set("V1.2.14.9");
+    platform::PostWindowMessage(kMainWnd, WM_CHECK_FIRMWARE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame->Action(32779)->isEnabled(); }));
+    EXPECT_EQ(g_firmwareCheck.warnShown, 0);
+    g_app.m_strFirmwareVersion.Set(std::string());
+    g_app.m_bProjectReady = 0;
+}
+
 TEST_F(MainFrameTest, EnglishTexts) {
     CEnglishResources english;
     ASSERT_TRUE(english.Load(std::filesystem::path(TAMSEN_PROGRAM_DIR) / "TamsenMultiLang.qm"));
