@@ -172,6 +172,7 @@ void SendSysrunOn()
         if (platform::ShowMessageBox(text, g_msgCaption, platform::MB_YESNO) == platform::IDYES) {
             g_pingResumePending = 1;
             g_sonarRunning = 1;
+            g_bWorking = 1;
         }
         return;
     }
@@ -180,6 +181,7 @@ void SendSysrunOn()
     if (BuildCmdSysrunOn(cmd, sizeof cmd, len) != 0)
         return;
     g_sonarRunning = 1;
+    g_bWorking = 1;
     SendToAuxSocket(cmd, static_cast<std::size_t>(len));
     SendToCmdSocket(cmd, static_cast<std::size_t>(len));
 }
@@ -201,6 +203,7 @@ void StopWork()
     SendSysrunOff();
     CloseRecordFiles();
     g_sonarRunning = 0;
+    g_bWorking = 0;
 }
 
 void SwitchWorkMode()
