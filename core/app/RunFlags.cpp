@@ -4,4 +4,3 @@ std::atomic<uint8_t> g_sonarRunning{0};
 std::atomic<uint8_t> g_maxRateOff{0};
 std::atomic<uint8_t> g_pingResumePending{0};
 std::atomic<uint8_t> g_bWorking{0};
-std::atomic<uint8_t> g_bReplayActive{0};

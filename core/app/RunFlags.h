@@ -16,5 +16,3 @@ extern std::atomic<uint8_t> g_pingResumePending;
 // 1 while work runs: set by the start of work, cleared by its stop. The main
 // frame enables its commands and runs its status and roll-over timers by it.
 extern std::atomic<uint8_t> g_bWorking;
-// 1 while replay mode is on (the real-time/replay switch).
-extern std::atomic<uint8_t> g_bReplayActive;

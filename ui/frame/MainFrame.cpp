@@ -37,6 +37,7 @@
 #include "core/recorders/Recorder.h"
 #include "core/runtime/DeviceState.h"
 #include "core/status/StatusBoard.h"
+#include "core/work/WorkControl.h"
 #include "platform/Ini.h"
 #include "platform/MessageBox.h"
 #include "ui/Commands.h"
@@ -213,12 +214,14 @@ CMainFrame::CMainFrame(CTamsenUi& ui)
                                                                 [this] { OnSplitterRelayout(); },
                                                             });
     g_commandSeams.firmwareWarningShown = [] { return g_firmwareCheck.warnShown.load() != 0; };
+    SetWorkModeFrame(this);
     UpdateCommandStates();
     StartTimers();
 }
 
 CMainFrame::~CMainFrame() {
     StopTimers();
+    if (WorkModeFrame() == this) SetWorkModeFrame(nullptr);
     m_messages.reset();
     g_commandSeams.firmwareWarningShown = nullptr;
     const void* self = static_cast<QWidget*>(this);
@@ -535,7 +538,7 @@ void CMainFrame::OnStatusTimer() {
     flags.workMode = CurrentWorkMode();
     flags.dataSource = source;
     flags.working = g_bWorking != 0;
-    flags.replayActive = g_bReplayActive != 0;
+    flags.replayActive = g_inReplayMode != 0;
     const bool alarm = UpdateStatusPanes(g_statusBoard, flags, [this](int code, int pane, const std::string& text) {
         return SetStatusPane(code, pane, text);
     });
@@ -581,6 +584,26 @@ void CMainFrame::OnSplitterRelayout() {
         }
         m_curveStateRestored = true;
     }
+}
+
+// ---- the real-time/replay switch ----
+
+void CMainFrame::ShowWorkMode(const WorkModeLook& look) {
+    if (look.replay) m_workPara->ShowReplayView();
+    else m_workPara->ShowLiveView();
+    m_workPara->setWindowTitle(QString::fromStdString(look.paneTitle));
+    QAction* button = Action(look.buttonCommand);
+    if (!button) return;
+    button->setText(QString::fromStdString(look.buttonText));
+    button->setToolTip(button->text());
+}
+
+void CMainFrame::ResetReplayStatusPanes() {
+    for (int pane : {14, 15}) SetStatusPane(ICON_NONE, pane, {});
+}
+
+void CMainFrame::SetMainTitle(const std::string& title) {
+    if (!m_closing) setWindowTitle(QString::fromStdString(title));
 }
 
 // ---- firmware check ----

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/work/WorkModeView.h"
 #include "ui/adapters/NetAdapter.h"
 #include "ui/frame/FirmwareCheck.h"
 #include "ui/frame/FrameCommands.h"
@@ -42,7 +43,7 @@ class CWorkParaWnd;
 // One status pane: its icon and its text.
 class CStatusPane;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IWorkModeFrame {
 public:
     explicit CMainFrame(CTamsenUi& ui);
     ~CMainFrame() override;
@@ -82,6 +83,13 @@ public:
     void OnStatusTimer();
     void OnStatusLayoutTimer();
     void OnRolloverTimer();
+
+    // What the real-time/replay switch changes: the view in the
+    // work-parameter pane, its title and the first toolbar button; the two
+    // network panes as replay starts; the title when work starts.
+    void ShowWorkMode(const WorkModeLook& look) override;
+    void ResetReplayStatusPanes() override;
+    void SetMainTitle(const std::string& title) override;
 
     // Window messages.
     void OnSaveAndClose();

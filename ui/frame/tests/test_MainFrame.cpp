@@ -17,6 +17,7 @@
 #include "core/app/AppLanguage.h"
 #include "core/app/RunFlags.h"
 #include "core/status/StatusBoard.h"
+#include "core/work/WorkModeView.h"
 #include "core/app/WindowTargets.h"
 #include "core/config/SystemConfig.h"
 #include "platform/WindowMessage.h"
@@ -157,6 +158,26 @@ TEST_F(MainFrameTest, FirmwareCheckMessageBlocksAndAllowsStartOfWork) {
     EXPECT_EQ(g_firmwareCheck.warnShown, 0);
     g_app.m_strFirmwareVersion.Set(std::string());
     g_app.m_bProjectReady = 0;
+}
+
+TEST_F(MainFrameTest, ModeSwitchReachesThePaneAndTheFirstButton) {
+    CMainFrame* frame = Create();
+    ASSERT_EQ(WorkModeFrame(), static_cast<IWorkModeFrame*>(frame));
+    WorkModeFrame()->ShowWorkMode(ReplayModeLook(false));
+    EXPECT_TRUE(frame->WorkParaPane()->ShowsReplay());
+    EXPECT_EQ(frame->WorkParaPane()->windowTitle(), "回放控制");
+    EXPECT_EQ(frame->ToolBar()->actions().front()->text(), "回放模式");
+    frame->SetStatusPane(0, 14, "x");
+    WorkModeFrame()->ResetReplayStatusPanes();
+    EXPECT_EQ(frame->PaneText(14), "");
+    EXPECT_EQ(frame->PaneIcon(14), 3);
+    WorkModeFrame()->ShowWorkMode(RealTimeModeLook(false));
+    EXPECT_FALSE(frame->WorkParaPane()->ShowsReplay());
+    EXPECT_EQ(frame->WorkParaPane()->windowTitle(), "工作参数");
+    WorkModeFrame()->SetMainTitle("Tamsen--/d/1.vrk --已配置");
+    EXPECT_EQ(frame->windowTitle(), "Tamsen--/d/1.vrk --已配置");
+    m_ui.reset();
+    EXPECT_EQ(WorkModeFrame(), nullptr);
 }
 
 TEST_F(MainFrameTest, EnglishTexts) {
