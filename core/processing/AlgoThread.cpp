@@ -8,9 +8,11 @@
 
 #include "core/app/App.h"
 #include "core/app/MainLog.h"
+#include "core/app/WorkerNotice.h"
 #include "core/commands/AcqParams.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/output/DataOutput.h"
 #include "core/processing/DisplayFrame.h"
 #include "core/processing/PingRecords.h"
 #include "core/recorders/RecordFiles.h"
@@ -24,12 +26,10 @@
 #include "platform/ByteOrder.h"
 #include "platform/FloatConv.h"
 #include "platform/LargeBuffer.h"
-#include "platform/MessageBox.h"
 #include "shared/DetectRecords.h"
 #include "shared/SonarFirstBlock.h"
 #include "shared/ThreadCtrl.h"
 
-ProcessingOutputs g_processingOutputs;
 CAutoParaQueue g_autoParaQueue;
 AlgoCounters g_algoCounters;
 
@@ -64,10 +64,10 @@ uint16_t SampleRecordBytes(const uint8_t* firstBlock) {
     return platform::ReadU16LE(firstBlock + firstblock::kWcSampleBytes);
 }
 
-void ShowFormatted(const char* format, long long value) {
+void NoticeFormatted(const char* format, long long value) {
     char text[96];
     std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    platform::ShowMessageBox(text, kCaption);
+    PostWorkerNotice(text, kCaption);
 }
 
 }  // namespace
@@ -379,7 +379,7 @@ void CAlgoProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
                                        s.trailerFlag.get(),
                                        s.tvg.get()};
         const uint32_t n = WriteWaterColumnRecord(c + end, h, arrays);
-        if (g_processingOutputs.sendWaterColumn) g_processingOutputs.sendWaterColumn(c + end, n);
+        g_dataOutput.SendWaterColumn(c + end);
         if (amSave) {
             end += n;
             presence |= kHasWaterColumn;
@@ -404,7 +404,7 @@ void CAlgoProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
             presence |= kHasBathymetry;
         } else {
             bathymetry = nullptr;
-            ShowFormatted("Bathymeter Pack Err Need Size:%d!", bathymetryBytes);
+            NoticeFormatted("Bathymeter Pack Err Need Size:%d!", bathymetryBytes);
         }
     }
     end += WriteFirstBlockRecord(c + end, blk.firstBlock);
@@ -433,7 +433,7 @@ void CAlgoProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
     g_autoParaQueue.Append(advice);
 
     // 9. Bathymetry to the network output.
-    if (bathymetry && g_processingOutputs.sendBathymetry) g_processingOutputs.sendBathymetry(bathymetry, bathymetryBytes);
+    if (bathymetry) g_dataOutput.SendBathymetry(bathymetry);
 
     // 10. Recording, and the water-column save entry.
     int32_t saveCode = amSave ? kSaveOn : kSaveOff;
@@ -446,7 +446,7 @@ void CAlgoProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
     if (pushResult < 0) {
         g_algoCounters.recordsLost.fetch_add(1, std::memory_order_relaxed);
         g_mainLog.WriteLine("Multibeam Data Save Err!");
-        platform::ShowMessageBox("算法线程中多波束存储失败！", kCaption);
+        PostWorkerNotice("算法线程中多波束存储失败！", kCaption);
     }
 
     // 11. The frame for the main view.
@@ -456,7 +456,7 @@ void CAlgoProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
             uint32_t n = static_cast<uint32_t>(frameBytes);
             g_frameBuf.PutSingle(s.frame.Data(), n);
         } else {
-            ShowFormatted("显示缓冲区不够大 当前大小：%d", static_cast<long long>(std::min<uint64_t>(frameBytes, INT32_MAX)));
+            NoticeFormatted("显示缓冲区不够大 当前大小：%d", static_cast<long long>(std::min<uint64_t>(frameBytes, INT32_MAX)));
         }
     }
 }

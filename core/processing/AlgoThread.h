@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,15 +26,6 @@
 #include "shared/AutoParaAdvice.h"
 
 class ThreadCtrl;
-
-// Where the processing threads hand records to the network output. Empty:
-// nothing is sent.
-struct ProcessingOutputs {
-    std::function<void(const uint8_t* record, uint32_t size)> sendWaterColumn;  // REC_WATER_COLUMN
-    std::function<void(const uint8_t* record, uint32_t size)> sendBathymetry;   // REC_BATHYMETRY
-    std::function<void(const uint8_t* record, uint32_t size)> sendImageStream;  // REC_SIDESCAN
-};
-extern ProcessingOutputs g_processingOutputs;
 
 // The advice waiting for the work-parameter panel. The algorithm thread
 // appends; the panel's timer takes all.

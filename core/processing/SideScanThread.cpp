@@ -5,9 +5,10 @@
 
 #include "core/app/App.h"
 #include "core/app/MainLog.h"
+#include "core/app/WorkerNotice.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
-#include "core/processing/AlgoThread.h"
+#include "core/output/DataOutput.h"
 #include "core/recorders/RecordFiles.h"
 #include "core/runtime/BlockRing.h"
 #include "core/runtime/DeviceState.h"
@@ -17,7 +18,6 @@
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/FloatConv.h"
-#include "platform/MessageBox.h"
 #include "shared/SideScanRecords.h"
 #include "shared/ThreadCtrl.h"
 
@@ -130,12 +130,12 @@ void CSideScanProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
         g_statusBoard.ReportState(SE_IMAGE_SAVE, SaveEntryCode(result, g_procRecorder));
         if (result < 0) {
             g_sideScanCounters.recordsLost.fetch_add(1, std::memory_order_relaxed);
-            platform::ShowMessageBox("侧扫数据处理线程中ZorvikImage存储失败！", kCaption);
+            PostWorkerNotice("侧扫数据处理线程中ZorvikImage存储失败！", kCaption);
         }
     }
 
     // 7. The image channel.
-    if (g_processingOutputs.sendImageStream) g_processingOutputs.sendImageStream(record, recordBytes);
+    g_dataOutput.SendImageStream(record);
 }
 
 void SideScanThreadProc(ThreadCtrl& ctrl) {

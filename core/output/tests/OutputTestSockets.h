@@ -124,4 +124,30 @@ inline bool WaitInstalled(CDataOutput& out, TcpClient& client) {
     return false;
 }
 
+// The whole records the output server's client received, read until nothing
+// more comes for quietMs; a partial record at the end waits for the next call.
+class RecordStream {
+public:
+    explicit RecordStream(TcpClient& client) : m_client(client) {}
+    std::vector<Bytes> Records(int quietMs = 200) {
+        for (Bytes more = m_client.Read(1 << 20, quietMs); !more.empty(); more = m_client.Read(1 << 20, quietMs))
+            m_stream.insert(m_stream.end(), more.begin(), more.end());
+        std::vector<Bytes> records;
+        std::size_t at = 0;
+        while (m_stream.size() - at >= kPacketHeaderBytes) {
+            const uint32_t total = platform::ReadU32LE(m_stream.data() + at + kPhOffTotalLength);
+            if (total < kRecordMinBytes || m_stream.size() - at < total) break;
+            records.emplace_back(m_stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                 m_stream.begin() + static_cast<std::ptrdiff_t>(at + total));
+            at += total;
+        }
+        m_stream.erase(m_stream.begin(), m_stream.begin() + static_cast<std::ptrdiff_t>(at));
+        return records;
+    }
+
+private:
+    TcpClient& m_client;
+    Bytes m_stream;
+};
+
 }  // namespace output_test

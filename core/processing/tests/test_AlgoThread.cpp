@@ -20,6 +20,8 @@
 #include "core/commands/AcqParams.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/output/DataOutput.h"
+#include "core/output/tests/OutputTestSockets.h"
 #include "core/processing/AlgoThread.h"
 #include "core/processing/DisplayFrame.h"
 #include "core/processing/PingRecords.h"
@@ -149,6 +151,10 @@ protected:
             m_boxes.emplace_back(text);
             return platform::IDOK;
         });
+        platform::InstallMessageNoticeService([this](std::string_view text, std::string_view, unsigned) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_notices.emplace_back(text);
+        });
     }
     void TearDown() override {
         g_procRecorder.Stop();
@@ -157,6 +163,7 @@ protected:
         g_debugCfg = DebugCfg{};
         SetWork(0, false);
         platform::InstallMessageBoxService(nullptr);
+        platform::InstallMessageNoticeService(nullptr);
         fs::remove_all(m_dir);
     }
 
@@ -205,7 +212,8 @@ protected:
     fs::path m_dir;
     CAlgoProcessor m_processor;
     std::mutex m_lock;
-    std::vector<std::string> m_boxes;
+    std::vector<std::string> m_boxes;    // boxes that wait for an answer
+    std::vector<std::string> m_notices;  // notices shown without waiting
 };
 
 platform::DynLib AlgoTest::s_library;
@@ -345,8 +353,14 @@ std::array<float, 640> FanOf(const PingParamHeader& h) {
 float F32At(const uint8_t* p, uint32_t i) { return ReadF32LE(p + 4 * uint64_t{i}); }
 
 TEST_F(AlgoTest, DetectionResultsReachTheFrameTheBathymetryAndTheAdvice) {
-    std::vector<Bytes> bathymetry;
-    g_processingOutputs.sendBathymetry = [&](const uint8_t* r, uint32_t n) { bathymetry.emplace_back(r, r + n); };
+    // The bathymetry channel sends the record as stored to a loopback receiver.
+    output_test::UdpReceiver receiver;
+    OutputConfig config;
+    config.DataOutSwitch = 1;
+    config.Bathymeter.bOn = 1;
+    config.Bathymeter.uIp = platform::Ipv4Loopback();
+    config.Bathymeter.uPort = receiver.Port();
+    g_dataOutput.ApplyConfig(config);
     SetWork(0, true, 1);
     const uint32_t callsBefore = s_seen()->calls;
     const PingSpec p;
@@ -392,6 +406,8 @@ TEST_F(AlgoTest, DetectionResultsReachTheFrameTheBathymetryAndTheAdvice) {
     EXPECT_EQ(v.wcSamples, 6u);
     EXPECT_EQ(std::memcmp(v.pingHeader, &h, 400), 0);
 
+    const std::vector<Bytes> bathymetry = receiver.All();
+    g_dataOutput.ApplyConfig(OutputConfig{});
     ASSERT_EQ(bathymetry.size(), 1u);
     EXPECT_EQ(ReadU32LE(&bathymetry[0][20]), REC_BATHYMETRY);
     EXPECT_EQ(bathymetry[0].size(), 5780u);
@@ -407,7 +423,6 @@ TEST_F(AlgoTest, DetectionResultsReachTheFrameTheBathymetryAndTheAdvice) {
     advice = g_autoParaQueue.TakeAll();
     ASSERT_EQ(advice.size(), 1u);
     EXPECT_EQ(advice[0].bytes, AutoParaAdvice{}.bytes);
-    g_processingOutputs = ProcessingOutputs{};
 }
 
 TEST_F(AlgoTest, ImagingModeAndAMissingLibraryGoWithoutDetection) {
@@ -541,8 +556,9 @@ TEST_F(AlgoTest, AFrameOverTheDisplayBufferIsNotBuiltButThePingIsRecorded) {
     EXPECT_TRUE(TakeFrame().empty());
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].rfind("显示缓冲区不够大 当前大小：", 0), 0u);
+        EXPECT_TRUE(m_boxes.empty());  // the thread must keep reading its ring
+        ASSERT_EQ(m_notices.size(), 1u);
+        EXPECT_EQ(m_notices[0].rfind("显示缓冲区不够大 当前大小：", 0), 0u);
     }
     const std::vector<Bytes> containers = Containers();
     ASSERT_EQ(containers.size(), 1u);

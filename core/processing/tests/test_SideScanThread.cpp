@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
-#include "core/processing/AlgoThread.h"
+#include "core/output/DataOutput.h"
+#include "core/output/tests/OutputTestSockets.h"
 #include "core/processing/SideScanThread.h"
 #include "core/app/App.h"
 #include "core/recorders/Recorder.h"
@@ -46,7 +48,17 @@ protected:
         ASSERT_NE(g_pfnSideScan, nullptr);
         g_app.m_bNormalMode = true;
         SetImageSave(true);
-        g_processingOutputs.sendImageStream = [this](const uint8_t* r, uint32_t n) { m_sent.emplace_back(r, r + n); };
+        // The image channel sends each record as stored to the output
+        // server's client (the largest record is more than a datagram holds).
+        OutputConfig config;
+        config.DataOutSwitch = 1;
+        config.ZorvikImage.bOn = 1;
+        config.ZorvikImage.uPort = output_test::FreeLoopbackPort();
+        config.ZorvikImage.eNetProtocol = 1;
+        g_dataOutput.ApplyConfig(config);
+        m_client = std::make_unique<output_test::TcpClient>(config.ZorvikImage.uPort);
+        ASSERT_TRUE(output_test::WaitInstalled(g_dataOutput, *m_client));
+        m_stream = std::make_unique<output_test::RecordStream>(*m_client);
         g_procRecorder.SetFreeSpaceQuery(record_test::PlentyOfSpace);
         ASSERT_TRUE(g_procRecorder.Start(m_dir.string(), kProcRecorderRingBytes, ".vrk"));
         ASSERT_EQ(g_procRecorder.BeginRecording(RecorderHeaderInfo{}), kOpenOk);
@@ -54,7 +66,7 @@ protected:
     void TearDown() override {
         g_procRecorder.Stop();
         g_procRecorder.SetFreeSpaceQuery({});
-        g_processingOutputs = ProcessingOutputs{};
+        g_dataOutput.ApplyConfig(OutputConfig{});
         g_pfnSideScan = nullptr;
         SetImageSave(false);
         fs::remove_all(m_dir);
@@ -96,7 +108,10 @@ protected:
     static platform::DynLib s_library;
     fs::path m_dir;
     CSideScanProcessor m_processor;
-    std::vector<Bytes> m_sent;
+    // What the image channel sent since the last call.
+    std::vector<Bytes> Sent() { return m_stream->Records(); }
+    std::unique_ptr<output_test::TcpClient> m_client;
+    std::unique_ptr<output_test::RecordStream> m_stream;
     std::array<float, 640> m_angles{};
 };
 
@@ -126,8 +141,9 @@ TEST_F(SideScanTest, ItemsCarryTheSamplesAfterTheDelayAndTheAngleCodesOfTheirBea
         }
     }
     EXPECT_EQ(g_statusBoard.Item(SE_IMAGE_SAVE).GetState(), 2);
-    ASSERT_EQ(m_sent.size(), 1u);
-    EXPECT_EQ(m_sent[0], r);
+    const std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], r);
 }
 
 TEST_F(SideScanTest, SampleCountBoundedByTheStreamAndTheLibrary) {
@@ -140,20 +156,20 @@ TEST_F(SideScanTest, SampleCountBoundedByTheStreamAndTheLibrary) {
     for (const Case c : {Case{1000, 10, 0, 10}, Case{100000, 100000, 0, kSideScanMaxSamples}, Case{10, 10, 10, 10},
                          Case{10, 10, 50, 10}, Case{10, 10, -3, 10}}) {
         SCOPED_TRACE(::testing::Message() << c.samples << " samples, " << c.stream << " in the stream, delay " << c.delay);
-        m_sent.clear();
         Process(c.samples, c.delay, c.stream);
         EXPECT_EQ(lastCount(), c.expected);
-        ASSERT_EQ(m_sent.size(), 1u);
-        EXPECT_EQ(m_sent[0].size(), 148u + 8 * c.expected);
-        if (c.delay >= static_cast<int32_t>(c.samples)) EXPECT_EQ(ReadU16LE(&m_sent[0][144]), 0);
-        if (c.delay < 0) EXPECT_EQ(ReadU16LE(&m_sent[0][144]), 101);  // a negative delay drops no sample
+        const std::vector<Bytes> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].size(), 148u + 8 * c.expected);
+        if (c.delay >= static_cast<int32_t>(c.samples)) EXPECT_EQ(ReadU16LE(&sent[0][144]), 0);
+        if (c.delay < 0) EXPECT_EQ(ReadU16LE(&sent[0][144]), 101);  // a negative delay drops no sample
     }
 }
 
 TEST_F(SideScanTest, WithImageSavingOffTheRecordIsSentButNotRecorded) {
     SetImageSave(false);
     Process(10, 0, 10);
-    EXPECT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(Sent().size(), 1u);
     EXPECT_EQ(g_statusBoard.Item(SE_IMAGE_SAVE).GetState(), 3);
     EXPECT_TRUE(Recorded().empty());
 }
@@ -161,7 +177,7 @@ TEST_F(SideScanTest, WithImageSavingOffTheRecordIsSentButNotRecorded) {
 TEST_F(SideScanTest, WithoutTheLibraryNothingIsBuilt) {
     g_pfnSideScan = nullptr;
     Process(10, 0, 10);
-    EXPECT_TRUE(m_sent.empty());
+    EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(Recorded().empty());
 }
 
