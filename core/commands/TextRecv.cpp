@@ -13,6 +13,7 @@
 #include "core/commands/ModelIdentity.h"
 #include "core/config/SystemConfig.h"
 #include "core/link/DeviceLinks.h"
+#include "core/recorders/Recorder.h"
 #include "core/sensors/AuxDispatch.h"
 #include "core/status/StatusBoard.h"
 #include "platform/Clock.h"
@@ -78,12 +79,8 @@ private:
     uint32_t m_size = 0;
 };
 
-int32_t PushRaw(const RawRecord& rec) {
-    return g_commandSeams.pushRawRecord ? g_commandSeams.pushRawRecord(rec.Data(), rec.Size()) : 1;
-}
-int32_t PushProc(const RawRecord& rec) {
-    return g_commandSeams.pushProcRecord ? g_commandSeams.pushProcRecord(rec.Data(), rec.Size()) : 1;
-}
+int32_t PushRaw(const RawRecord& rec) { return g_rawRecorder.Push(rec.Data(), rec.Size()); }
+int32_t PushProc(const RawRecord& rec) { return g_procRecorder.Push(rec.Data(), rec.Size()); }
 
 // A raw-record push's result on the status board and in the main log. (The
 // receive threads never stop for a message box: they must keep reading.)

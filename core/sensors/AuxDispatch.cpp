@@ -11,12 +11,12 @@
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
 #include "core/output/DataOutput.h"
+#include "core/recorders/Recorder.h"
 #include "core/runtime/DateUtil.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxSentences.h"
 #include "core/sensors/AuxTimeAlign.h"
 #include "core/sensors/SampleFilter.h"
-#include "core/sensors/SensorSeams.h"
 #include "core/status/Packers.h"
 #include "core/status/StatusBoard.h"
 #include "platform/NumFormat.h"
@@ -24,7 +24,6 @@
 #include "shared/PacketHeader.h"
 #include "shared/RecordType.h"
 
-SensorSeams g_sensorSeams;
 
 namespace {
 
@@ -52,9 +51,7 @@ void ReportPackError(const char* recordCode, uint64_t size) {
     ReportFailure(std::string("Pack ") + recordCode + " Err " + platform::FormatUInt(size) + "!");
 }
 
-int32_t PushProcRecord(const uint8_t* record, uint32_t size) {
-    return g_sensorSeams.pushProcRecord ? g_sensorSeams.pushProcRecord(record, size) : 1;
-}
+int32_t PushProcRecord(const uint8_t* record, uint32_t size) { return g_procRecorder.Push(record, size); }
 
 // What a record is called in its failure texts.
 struct RecordTexts {

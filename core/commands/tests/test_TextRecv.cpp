@@ -1,9 +1,11 @@
 // The command-reply and auxiliary receive threads with a fake sonar head and
 // peripheral unit on loopback: what is parsed, identified, recorded, handed on
-// and reported; and their simulated twins behind the simulation server.
+// and reported (into the real recorders, writing into temporary folders); and
+// their simulated twins behind the simulation server.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "core/commands/CommandSeams.h"
 #include "core/commands/TextRecv.h"
 #include "core/commands/tests/FakeDevices.h"
+#include "core/recorders/tests/RecorderTap.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxDispatch.h"
 #include "core/status/StatusBoard.h"
@@ -48,8 +51,8 @@ protected:
         }
         g_acqParams.Update([](AcqParamBlock& a) { a.netOriSave = 1; });
         g_commandSeams = CommandSeams{};
-        g_commandSeams.pushRawRecord = [this](const uint8_t* r, uint32_t n) { return Keep(m_raw, r, n, m_rawResult); };
-        g_commandSeams.pushProcRecord = [this](const uint8_t* r, uint32_t n) { return Keep(m_proc, r, n, 1); };
+        m_rawTap = std::make_unique<record_test::RecorderTap>(g_rawRecorder, ".ndf");
+        m_procTap = std::make_unique<record_test::RecorderTap>(g_procRecorder, ".vrk");
         TakeAuxInfoQueue();
         for (StatusEntry e : {SE_AUX_NET, SE_CMD_NET, SE_SIM_CMD_NET, SE_NDF_SAVE}) g_statusBoard.Item(e).SetState(0);
     }
@@ -59,27 +62,25 @@ protected:
         for (auto stop : {StopAuxRecv, StopCmdRecv, StopSimAuxRecv, StopSimCmdRecv}) stop();
         for (SonarConnection* c : {&g_sockSimConn_AUX, &g_sockSimConn_CONTROL, &g_sockSimConn_SONAR}) c->Close();
         g_commandSeams = CommandSeams{};
+        m_rawTap.reset();
+        m_procTap.reset();
         g_mainLog.Close();
         g_mainLog.SetPath("");
         DeviceServerTest::TearDown();
     }
 
-    int32_t Keep(std::vector<Record>& into, const uint8_t* r, uint32_t n, int32_t result) {
-        const PacketHeader h = ReadPacketHeader(r);
-        EXPECT_EQ(n, h.totalLength);
-        EXPECT_EQ(kRecordTrailer, platform::ReadU32LE(r + n - 4));
-        std::lock_guard<std::mutex> lock(m_lock);
-        into.push_back({h.recordType, std::string(reinterpret_cast<const char*>(r + 24), n - 28)});
-        return result;
+    // What reached the raw and the processed recorder's files.
+    static std::vector<Record> RecordsOf(record_test::RecorderTap& tap) {
+        std::vector<Record> out;
+        for (const record_test::Bytes& r : tap.Records()) {
+            const PacketHeader h = ReadPacketHeader(r.data());
+            EXPECT_EQ(r.size(), h.totalLength);
+            out.push_back({h.recordType, std::string(reinterpret_cast<const char*>(r.data() + 24), r.size() - 28)});
+        }
+        return out;
     }
-    std::vector<Record> Raw() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_raw;
-    }
-    std::vector<Record> Proc() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_proc;
-    }
+    std::vector<Record> Raw() { return RecordsOf(*m_rawTap); }
+    std::vector<Record> Proc() { return RecordsOf(*m_procTap); }
     // What reached the sensor dispatcher: the chunks it took, then the text
     // it left pending.
     std::string Dispatched() {
@@ -99,10 +100,9 @@ protected:
     }
 
     std::mutex m_lock;
-    std::vector<Record> m_raw;
-    std::vector<Record> m_proc;
+    std::unique_ptr<record_test::RecorderTap> m_rawTap;
+    std::unique_ptr<record_test::RecorderTap> m_procTap;
     std::string m_dispatched;
-    int32_t m_rawResult = 1;
     ThreadCtrl m_simServer;
     uint16_t m_simPort = 0;
 };
@@ -117,7 +117,7 @@ TEST_F(TextRecvTest, CommandRepliesAreParsedIdentifiedAndRecorded) {
     const std::string part2 = "00,SN1,Run,V1.2.\0" "14.9*5C\r\n"s;
 
     sonar.Send(part1);
-    ASSERT_TRUE(WaitUntil([&] { return Raw().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_rawTap->Handled() == 1; }));
     EXPECT_EQ("", g_sonarStatus.Get().text[0]);
     sonar.Send(part2);
     ASSERT_TRUE(WaitUntil([] { return g_sonarStatus.Get().text[3] == "V1.2.14.9"; }));
@@ -152,14 +152,16 @@ TEST_F(TextRecvTest, RecordingSwitchAndPushFailures) {
     ConnectSonarCommand(sonar);
     g_acqParams.Update([](AcqParamBlock& a) { a.netOriSave = 0; });
     sonar.Send("$info,bufstate,1,2,3,4,5,6*00\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return Proc().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_procTap->Handled() == 1; }));
+    EXPECT_EQ(1u, Proc().size());
     EXPECT_TRUE(Raw().empty());
     EXPECT_EQ(3, g_statusBoard.Item(SE_NDF_SAVE).GetState());
 
     g_acqParams.Update([](AcqParamBlock& a) { a.netOriSave = 1; });
-    m_rawResult = -1;
+    m_rawTap->Restart(64);  // a ring too small for the record: the push finds it full
     sonar.Send("x");
-    ASSERT_TRUE(WaitUntil([&] { return Raw().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_rawTap->Handled() == 1; }));
+    EXPECT_TRUE(Raw().empty());
     ASSERT_TRUE(WaitUntil([] { return g_statusBoard.Item(SE_NDF_SAVE).GetState() == 1; }));
     g_mainLog.Close();
     EXPECT_NE(std::string::npos, config_test::ReadText(Path("Tamsen.vpj")).find("Cmd Ori Data Save Err!"));

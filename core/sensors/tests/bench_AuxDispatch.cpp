@@ -3,8 +3,8 @@
 // A stream of the sentences a survey line carries (time, position, heading,
 // attitude, sound speed, pulse), each with its "$MARKTIME" line, every input
 // configured, is appended in reads of 1 KiB, as the receive thread hands it
-// over (under the pending-text lock). Records go to a recorder stand-in that copies them, as the real
-// recorder's ring does. The target: a 115200-baud line's worth of text
+// over (under the pending-text lock). Records go into the processed-data
+// recorder, recording into a temporary folder. The target: a 115200-baud line's worth of text
 // (11 520 characters a second) costs under 1 % of a core, that is the
 // dispatch moves at least 100 x 11 520 characters per second of CPU time.
 // The program prints the rate and exits 1 when it is below the target.
@@ -12,17 +12,19 @@
 #include "core/sensors/AuxDispatch.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/commands/TextRecv.h"
 #include "core/config/ParamRecords.h"
-#include "core/sensors/SensorSeams.h"
+#include "core/recorders/Recorder.h"
 
 namespace {
 
@@ -31,7 +33,6 @@ constexpr double kTargetCharsPerCpuSecond = 100.0 * kLineCharsPerSecond;
 constexpr std::size_t kReadSize = 1024;
 
 double g_bestCharsPerSecond = 0.0;
-uint64_t g_recordsPushed = 0;
 
 std::string Mark(const char* tag, int second) {
     char line[96];
@@ -64,18 +65,44 @@ void Configure() {
         p.Svs = {6, 0};
     });
     g_workParams.Update([](WorkParams& w) { w.AuxOri = 1; });
-    static std::vector<uint8_t> ring(1 << 16);
-    g_sensorSeams.pushProcRecord = [](const uint8_t* r, uint32_t n) {
-        std::memcpy(ring.data(), r, std::min<std::size_t>(n, ring.size()));
-        ++g_recordsPushed;
-        return 0;
-    };
 }
+
+// The processed-data recorder, recording into a fresh temporary folder while
+// it lives; the number of records it wrote.
+class RecordingFolder {
+public:
+    RecordingFolder() {
+        char tmpl[] = "/tmp/tamsen_bench_aux_XXXXXX";
+        if (::mkdtemp(tmpl)) m_dir = tmpl;
+        m_ok = !m_dir.empty() && g_procRecorder.Start(m_dir.string(), kProcRecorderRingBytes, ".vrk") &&
+               g_procRecorder.BeginRecording(RecorderHeaderInfo{}) == kOpenOk;
+        m_before = g_procRecorder.RecordsWritten();
+    }
+    ~RecordingFolder() {
+        g_procRecorder.Stop();
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+    }
+    bool Ok() const { return m_ok; }
+    // Ends recording (every accepted record is written) and counts.
+    uint64_t Written() {
+        g_procRecorder.EndRecording();
+        return g_procRecorder.RecordsWritten() - m_before;
+    }
+
+private:
+    std::filesystem::path m_dir;
+    bool m_ok = false;
+    uint64_t m_before = 0;
+};
 
 void BM_DispatchSurveyStream(benchmark::State& state) {
     Configure();
+    RecordingFolder recording;
+    if (!recording.Ok()) {
+        state.SkipWithError("the recorder could not record into a temporary folder");
+        return;
+    }
     const std::string stream = SurveyStream();
-    g_recordsPushed = 0;
     for (auto _ : state) {
         for (std::size_t at = 0; at < stream.size(); at += kReadSize) {
             std::lock_guard<std::mutex> lock(g_auxPendingLock);
@@ -86,7 +113,7 @@ void BM_DispatchSurveyStream(benchmark::State& state) {
     }
     // Every chunk gives its text record; all but the pulse and the PASHR line
     // (an input no sensor is configured for) one sensor record as well.
-    if (g_recordsPushed != static_cast<uint64_t>(state.iterations()) * 200 * 12) {
+    if (recording.Written() != static_cast<uint64_t>(state.iterations()) * 200 * 12) {
         state.SkipWithError("not every chunk was dispatched");
         return;
     }

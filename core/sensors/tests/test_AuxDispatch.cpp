@@ -1,5 +1,6 @@
 // The sensor dispatch end to end through the receive threads' entry, with the
-// real network output on loopback sockets: how the pending text is cut into
+// real network output on loopback sockets and the real processed-data
+// recorder writing into a temporary folder: how the pending text is cut into
 // chunks, which records, status writes, view messages and output every kind
 // of sentence yields on every configuration of ports and protocols, the
 // time-stamp rules, the sound-speed bounds, the status dialog's queue and the
@@ -27,10 +28,10 @@
 #include "core/config/SystemConfig.h"
 #include "core/output/DataOutput.h"
 #include "core/output/tests/OutputTestSockets.h"
+#include "core/recorders/tests/RecorderTap.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxTimeAlign.h"
 #include "core/sensors/SampleFilter.h"
-#include "core/sensors/SensorSeams.h"
 #include "core/sensors/SentenceFields.h"
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
@@ -102,10 +103,6 @@ protected:
             std::lock_guard<std::mutex> lock(g_svsFilterLock);
             g_svsFilter.Reset();
         }
-        g_sensorSeams.pushProcRecord = [this](const uint8_t* r, uint32_t n) {
-            m_recorded.emplace_back(r, r + n);
-            return m_pushResult;
-        };
         m_logPath = std::filesystem::path(::testing::TempDir()) / "sensors_dispatch_main.log";
         std::filesystem::remove(m_logPath);
         g_mainLog.SetPath(m_logPath.string());
@@ -122,7 +119,6 @@ protected:
         platform::UnregisterWindowTarget(kViewWnd);
         g_mainLog.Close();
         g_mainLog.SetPath("");
-        g_sensorSeams = SensorSeams{};
         g_app.m_bNormalMode.store(true);
         g_portPara.Set(PortPara{});
         ClearPending();
@@ -163,7 +159,7 @@ protected:
     // Clears what was captured; every sensor entry to the sentinel code and
     // every watchdog long expired.
     void Forget() {
-        m_recorded.clear();
+        m_tap.Forget();
         m_posts.clear();
         m_logLinesSeen = LogLines().size();
         for (StatusEntry e : kSensorEntries) g_statusBoard.Item(e).SetState(kUntouched);
@@ -220,13 +216,18 @@ protected:
         return lines;
     }
 
-    std::vector<uint32_t> RecordedTypes() const {
+    // What reached the processed recorder's files since the last Forget.
+    const std::vector<Bytes>& Recorded() {
+        m_recorded = m_tap.Records();
+        return m_recorded;
+    }
+    std::vector<uint32_t> RecordedTypes() {
         std::vector<uint32_t> types;
-        for (const Bytes& r : m_recorded) types.push_back(TypeOf(r));
+        for (const Bytes& r : Recorded()) types.push_back(TypeOf(r));
         return types;
     }
-    const Bytes* FindRecorded(uint32_t type) const {
-        for (const Bytes& r : m_recorded)
+    const Bytes* FindRecorded(uint32_t type) {
+        for (const Bytes& r : Recorded())
             if (TypeOf(r) == type) return &r;
         return nullptr;
     }
@@ -251,8 +252,8 @@ protected:
     std::unique_ptr<TcpClient> m_client;
     Bytes m_stream;
     std::mutex m_lock;
-    std::vector<Bytes> m_recorded;
-    int32_t m_pushResult = 0;
+    record_test::RecorderTap m_tap{g_procRecorder, ".vrk"};
+    std::vector<Bytes> m_recorded;  // the last Recorded()
     std::vector<unsigned> m_posts;
     std::filesystem::path m_logPath;
     std::size_t m_logLinesSeen = 0;
@@ -390,7 +391,7 @@ TEST_F(DispatchTest, RecordingSwitchesAndMode) {
     SetAuxOri(1);
     g_app.m_bNormalMode.store(false);  // the hidden mode records nothing
     Feed(kZda + Mark("COM1"));
-    EXPECT_TRUE(m_recorded.empty());
+    EXPECT_TRUE(Recorded().empty());
     EXPECT_EQ(OutputTypes(1), std::vector<uint32_t>{REC_SYNC});
 }
 
@@ -418,7 +419,7 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
     // The output sent the records as they were recorded.
     std::vector<Bytes> sent = Output(3);
     std::sort(sent.begin(), sent.end());
-    std::vector<Bytes> recorded = m_recorded;
+    std::vector<Bytes> recorded = Recorded();
     std::sort(recorded.begin(), recorded.end());
     EXPECT_EQ(sent, recorded);
 
@@ -632,10 +633,10 @@ TEST_F(DispatchTest, ChunksAcrossReadsAndTheLimitsOfThePendingText) {
 
     // A whole chunk and the start of the next: the start waits.
     Feed(first + second.substr(0, 10));
-    EXPECT_EQ(m_recorded.size(), 2u);
+    EXPECT_EQ(Recorded().size(), 2u);
     EXPECT_EQ(PendingLength(), 10u);
     Feed(second.substr(10));
-    EXPECT_EQ(m_recorded.size(), 4u);
+    EXPECT_EQ(Recorded().size(), 4u);
     EXPECT_EQ(PendingLength(), 0u);
 
     // Text without "$MARKTIME": kept up to 4800 characters, dropped beyond.
@@ -653,7 +654,7 @@ TEST_F(DispatchTest, ChunksAcrossReadsAndTheLimitsOfThePendingText) {
     Feed(" ");
     EXPECT_EQ(PendingLength(), 0u);
     Feed("\r\n");
-    EXPECT_TRUE(m_recorded.empty());
+    EXPECT_TRUE(Recorded().empty());
 }
 
 TEST_F(DispatchTest, ADroppedChunkLeavesTheNextIntact) {
@@ -694,14 +695,14 @@ TEST(AuxInputCode, Table) {
 // and must keep reading); the sentence is still handled.
 TEST_F(DispatchTest, PackingAndStorageFailuresAreLogged) {
     Configure([](PortPara& p) { p.Gnss.comPort = 1; });
-    m_pushResult = -1;  // the recorder's ring is full
+    m_tap.Restart(64);  // a ring too small for any record: every push finds it full
     Feed(std::string(kGga) + Mark("COM1") + kGga + Mark("COM1"));
     EXPECT_EQ(NewLogLines(), (std::vector<std::string>{"4000存储失败！", "Gnss存储失败！", "4000存储失败！", "Gnss存储失败！"}));
     EXPECT_EQ(OutputTypes(4), (std::vector<uint32_t>{REC_TEXT, REC_TEXT, REC_GNSS, REC_GNSS}));
 
     // A chunk too long for the text record.
     Forget();
-    m_pushResult = 0;
+    m_tap.Restart(record_test::RecorderTap::kRingBytes);
     const std::string longText = std::string(kGga).insert(0, 4100 - std::string(kGga).size(), ' ');
     const std::string chunk = longText + Mark("COM1");
     Feed(chunk);
@@ -735,7 +736,7 @@ TEST_F(DispatchTest, DamagedStreams) {
         }
         EXPECT_LE(PendingLength(), 4800u + 64u);
     }
-    EXPECT_GT(m_recorded.size(), 400u);  // the undamaged chunks still came through
+    EXPECT_GT(Recorded().size(), 400u);  // the undamaged chunks still came through
     for (const Bytes& r : m_recorded) {
         ASSERT_GE(r.size(), kRecordMinBytes);
         EXPECT_EQ(ReadU32LE(r.data() + kPhOffTotalLength), r.size());
