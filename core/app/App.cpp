@@ -11,6 +11,7 @@
 #include "core/config/ConfigSeams.h"
 #include "core/link/DeviceLinks.h"
 #include "core/output/DataOutput.h"
+#include "core/processing/DisplayFrame.h"
 #include "core/runtime/DeviceState.h"
 #include "core/config/DisplaySettings.h"
 #include "core/app/MainLog.h"
@@ -192,7 +193,7 @@ bool CTamsenApp::RunStartup() {
     g_statusBoard.LogRun(g_appFolder + kStatusLogName);
     // 10. Defaults of the work parameters, display and output.
     g_app.DefaultWorkParams();
-    CallSeam(g_configSeams.initDisplayFrame);
+    InitDisplayFrame();
     InitDisplayDefaults();
     DefaultOutputTargets();
     CallSeam(g_appHooks.setImageCachePrefix);

@@ -25,10 +25,6 @@ struct ConfigSeams {
     std::function<void()> setupPanelForBathymetry;
     std::function<void()> setupPanelForImaging;
 
-    // ---- main frame and display frame ----
-    std::function<void()> initDisplayFrame;
-    std::function<void()> setupRecorders;
-
     // ---- messages ----
     // The bilingual message box: shows the text of the interface language and
     // returns the button. Until it is installed, ShowMessageLang uses the

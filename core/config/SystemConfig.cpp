@@ -11,6 +11,8 @@
 #include "core/app/MainLog.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/ParamTables.h"
+#include "core/processing/DisplayFrame.h"
+#include "core/recorders/RecordFiles.h"
 #include "core/status/SonarStatus.h"
 #include "core/status/StatusBoard.h"
 #include "core/app/WindowTargets.h"
@@ -372,8 +374,8 @@ void CTamsenAppCore::SetupProject() {
     m_bProjectReady = 1;
 
     ApplyWorkParameters();
-    CallSeam(g_configSeams.initDisplayFrame);
-    CallSeam(g_configSeams.setupRecorders);
+    InitDisplayFrame();
+    SetupRecorders();
     if (m_bNormalMode || m_nRunMode == 1) {
         platform::PostWindowMessage(kWorkParaWnd, WM_PARAMS_RELOADED, 0, 0);
         platform::PostWindowMessage(kViewWnd, WM_PARAMS_RELOADED, 0, 0);

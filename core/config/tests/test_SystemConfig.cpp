@@ -7,6 +7,7 @@
 
 #include "ConfigTestSupport.h"
 #include "core/app/MainLog.h"
+#include "core/recorders/Recorder.h"
 #include "core/status/SonarStatus.h"
 #include "core/status/StatusBoard.h"
 #include "platform/Ini.h"
@@ -344,14 +345,14 @@ protected:
     void SetUp() override {
         ConfigTest::SetUp();
         LoadModelIni();
-        g_configSeams.initDisplayFrame = [this] { m_calls.push_back("frame"); };
-        g_configSeams.setupRecorders = [this] { m_calls.push_back("recorders"); };
         g_configSeams.setupPanelForBathymetry = [this] { m_calls.push_back("workmode"); };
         g_mainLog.SetPath(File("Tamsen.vpj"));
         g_mainLog.Open();
     }
 
     void TearDown() override {
+        g_procRecorder.Stop();
+        g_rawRecorder.Stop();
         g_mainLog.Close();
         g_mainLog.SetPath("");
         ConfigTest::TearDown();
@@ -444,6 +445,8 @@ TEST_F(SetupProjectTest, WithoutParameterFileOnlyTheFolderIsSetUp) {
     EXPECT_EQ(0, g_app.m_bProjectReady.load());
     EXPECT_TRUE(m_calls.empty());
     EXPECT_TRUE(Posts().empty());
+    EXPECT_FALSE(g_procRecorder.WriterRunning());
+    EXPECT_FALSE(g_rawRecorder.WriterRunning());
 }
 
 TEST_F(SetupProjectTest, ParameterFileIsReadAndApplied) {
@@ -471,11 +474,18 @@ TEST_F(SetupProjectTest, ParameterFileIsReadAndApplied) {
     EXPECT_EQ(2, g_statusBoard.Item(SE_ROLL_STAB).GetState());
     EXPECT_EQ(3, g_statusBoard.Item(SE_WATER_COLUMN_SAVE).GetState());
     EXPECT_EQ(2, g_statusBoard.Item(SE_NDF_SAVE).GetState());
-    EXPECT_EQ((std::vector<std::string>{"frame", "recorders", "workmode"}), m_calls);
+    EXPECT_EQ((std::vector<std::string>{"workmode"}), m_calls);
+    // Both recorders run (no file is open before the start of work).
+    EXPECT_TRUE(g_procRecorder.WriterRunning());
+    EXPECT_TRUE(g_rawRecorder.WriterRunning());
+    EXPECT_FALSE(g_procRecorder.IsRecording());
     const AcqParamBlock a = g_acqParams.Get();
     EXPECT_EQ(50u, a.rangeM);  // built from the file's parameters
     EXPECT_EQ(50.0f, a.maxRangeGate);
+    // The default display frame is announced before the reload.
     EXPECT_EQ((std::vector<PostedMessage>{{kViewWnd, WM_RANGE_SCROLL_UPDATE},
+                                          {kViewWnd, WM_VIEW_REFRESH},
+                                          {kViewWnd, WM_VIEW_ADJUST},
                                           {kWorkParaWnd, WM_PARAMS_RELOADED},
                                           {kViewWnd, WM_PARAMS_RELOADED},
                                           {kViewWnd, WM_WORKMODE_CHANGED}}),
