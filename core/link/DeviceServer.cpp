@@ -8,11 +8,11 @@
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
+#include "core/app/WorkerNotice.h"
 #include "core/commands/TextRecv.h"
 #include "core/sonar/SonarRecv.h"
 #include "core/status/StatusBoard.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 
 namespace {
 
@@ -153,8 +153,9 @@ void InstallLink(PeerClass cls, platform::Socket s) {
     }
     link.conn.Install(std::move(s));
 
-    if (!recvOk) platform::ShowMessageBox(link.recvErr, "Tamsen", platform::MB_OK);
-    if (!sendOk) platform::ShowMessageBox(link.sendErr, "Tamsen", platform::MB_OK);
+    // The server thread must keep accepting: the refusal is a notice.
+    if (!recvOk) PostWorkerNotice(link.recvErr, "Tamsen");
+    if (!sendOk) PostWorkerNotice(link.sendErr, "Tamsen");
     if (!StartRecvThread(cls)) return;
     link.conn.LinkUp().store(true);
     ReportDeviceLinkNormal(cls);

@@ -1,10 +1,13 @@
 #include "core/link/SocketUtil.h"
 
-#include "platform/MessageBox.h"
+#include "core/app/WorkerNotice.h"
 
 namespace {
 
-void ShowCreateError() { platform::ShowMessageBox("Creat Error", "Tamsen", platform::MB_OK); }
+// Sockets are made on worker threads that must keep serving (servers,
+// receive threads) as well as on the GUI thread: the failure is a notice,
+// which never waits.
+void ShowCreateError() { PostWorkerNotice("Creat Error", "Tamsen"); }
 
 }  // namespace
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/app/MainLog.h"
+#include "core/app/WorkerNotice.h"
 #include "core/output/SevenKEncoders.h"
 #include "core/output/SourceRecords.h"
 #include "core/status/Packers.h"
 #include "platform/ByteOrder.h"
-#include "platform/MessageBox.h"
 #include "platform/Clock.h"
 
 CDataOutput g_dataOutput;
@@ -165,8 +165,7 @@ void CDataOutput::OutputServerThreadProc(ThreadCtrl& ctrl) {
                 if (!failing) {
                     g_mainLog.WriteLine("Data output server cannot listen on port " + std::to_string(port) +
                                         "; trying again every 50 ms");
-                    if (f == platform::ListenFailure::Create)
-                        platform::ShowMessageBox("Creat Error", "Tamsen", platform::MB_OK);
+                    if (f == platform::ListenFailure::Create) PostWorkerNotice("Creat Error", "Tamsen");
                 }
                 failing = true;
                 platform::SleepMs(kServerPassMs);
@@ -180,8 +179,9 @@ void CDataOutput::OutputServerThreadProc(ThreadCtrl& ctrl) {
         platform::AcceptResult a = platform::Accept(listener, 0);
         if (!a.socket.IsValid()) continue;
         // The newest connection replaces the client; nothing is read from it.
+        // The thread must keep serving: a refused buffer size is a notice.
         if (!m_client.Install(std::move(a.socket)))
-            platform::ShowMessageBox("g_sockConn_SONARsetsockopt SO_RCVBUF: ", "Tamsen", platform::MB_OK);
+            PostWorkerNotice("g_sockConn_SONARsetsockopt SO_RCVBUF: ", "Tamsen");
     }
     if (listener.IsValid()) listener.ShutdownAndClose();
     m_client.Close();

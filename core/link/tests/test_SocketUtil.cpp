@@ -26,17 +26,30 @@ protected:
             m_boxes.push_back(std::string(caption) + "|" + std::string(text));
             return platform::IDOK;
         });
+        platform::InstallMessageNoticeService([this](std::string_view text, std::string_view caption, unsigned) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_notices.push_back(std::string(caption) + "|" + std::string(text));
+        });
     }
-    void TearDown() override { platform::InstallMessageBoxService({}); }
+    void TearDown() override {
+        platform::InstallMessageBoxService({});
+        platform::InstallMessageNoticeService({});
+    }
 
+    // Boxes that waited for an answer, and notices shown without waiting.
     std::vector<std::string> Boxes() {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_boxes;
+    }
+    std::vector<std::string> Notices() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_notices;
     }
 
 private:
     std::mutex m_lock;
     std::vector<std::string> m_boxes;
+    std::vector<std::string> m_notices;
 };
 
 // Runs `body` while the process may open no further descriptor: the limit is
@@ -89,6 +102,7 @@ TEST_F(SocketUtilTest, UdpBindSendReceiveRemembersTheSender) {
     EXPECT_TRUE(rx.RecvFrom(buf, sizeof buf).Ok());
     EXPECT_NE(txEnd, rx.sender);
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Notices().empty());
 }
 
 TEST_F(SocketUtilTest, UdpBindFailuresCloseTheSocketWithoutAMessage) {
@@ -112,6 +126,7 @@ TEST_F(SocketUtilTest, UdpBindFailuresCloseTheSocketWithoutAMessage) {
     EXPECT_FALSE(b.sock.IsValid());
     EXPECT_EQ(-1, b.Close());  // nothing left to close
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Notices().empty());
 }
 
 TEST_F(SocketUtilTest, ASocketThatCannotBeCreatedShowsCreatError) {
@@ -128,8 +143,10 @@ TEST_F(SocketUtilTest, ASocketThatCannotBeCreatedShowsCreatError) {
     EXPECT_EQ(-1, bindChecked);
     EXPECT_EQ(-1, bind);
     EXPECT_EQ(-1, listen);
-    // Bind reports nothing; the other three show the box.
-    EXPECT_EQ((std::vector<std::string>{"Tamsen|Creat Error", "Tamsen|Creat Error", "Tamsen|Creat Error"}), Boxes());
+    // Bind reports nothing; the other three post the notice (the caller may
+    // be a thread that must keep serving, so nothing waits on a box).
+    EXPECT_EQ((std::vector<std::string>{"Tamsen|Creat Error", "Tamsen|Creat Error", "Tamsen|Creat Error"}), Notices());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(SocketUtilTest, TcpListenAndCloseAll) {
@@ -163,6 +180,7 @@ TEST_F(SocketUtilTest, TcpListenAndCloseAll) {
     server.CloseAll();
     server.CloseAll();
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Notices().empty());
 }
 
 TEST(SetSocketNonBlocking64K, SetsModeAndBothBuffers) {
