@@ -95,11 +95,20 @@ void MoveRecordFiles(const std::string& folder) {
     }
 }
 
+bool RollOverDue(const RollOverInputs& in) {
+    if (!in.normalMode || !in.sonarRunning || !in.procRecording || !in.rawRecording) return false;
+    return in.procPosition >= kRollOverBytes || in.rawPosition >= kRollOverBytes;
+}
+
 bool RollOverRecordFilesIfFull() {
-    if (!g_app.m_bNormalMode.load() || g_sonarRunning.load() == 0) return false;
-    if (!g_procRecorder.IsRecording() || !g_rawRecorder.IsRecording()) return false;
-    if (g_procRecorder.GetFileLength() < kRollOverBytes && g_rawRecorder.GetFileLength() < kRollOverBytes)
-        return false;
+    RollOverInputs in;
+    in.normalMode = g_app.m_bNormalMode.load();
+    in.sonarRunning = g_sonarRunning.load() != 0;
+    in.procRecording = g_procRecorder.IsRecording();
+    in.rawRecording = g_rawRecorder.IsRecording();
+    in.procPosition = g_procRecorder.GetFileLength();
+    in.rawPosition = g_rawRecorder.GetFileLength();
+    if (!RollOverDue(in)) return false;
     MoveRecordFiles(g_app.m_strDataPath);
     return true;
 }

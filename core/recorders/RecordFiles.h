@@ -46,9 +46,23 @@ void CloseRecordFiles();
 // entries of the status board show the error.
 void MoveRecordFiles(const std::string& folder);
 
-// The roll-over test of the main frame's 100 ms timer: in the normal mode,
-// while the sonar runs and both recorders record, when either file has reached
-// 2 GiB both move into new files in the data folder. True when they did.
+// What the roll-over decision looks at.
+struct RollOverInputs {
+    bool normalMode = false;
+    bool sonarRunning = false;
+    bool procRecording = false;
+    bool rawRecording = false;
+    int64_t procPosition = 0;  // the files' positions between records
+    int64_t rawPosition = 0;
+};
+// True in the normal mode, while the sonar runs and both recorders record,
+// when either file has reached 2 GiB (kRollOverBytes).
+bool RollOverDue(const RollOverInputs& in);
+
+// The roll-over test of the main frame's 100 ms timer: when RollOverDue holds
+// for the program's state, both recordings move into new files in the data
+// folder (the processed one first, each under its push lock). True when they
+// did.
 bool RollOverRecordFilesIfFull();
 
 // The save-entry code after a push into a recorder, for the status board:

@@ -1,6 +1,6 @@
 // The program's pair of record files: header information from the program's
 // records, opening at the start of work with its messages and title, the
-// hidden mode, and a move that finds too little space.
+// hidden mode, a move that finds too little space, and the roll-over at 2 GiB.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "core/app/App.h"
 #include "core/app/MainLog.h"
+#include "core/app/RunFlags.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
 #include "core/recorders/RecordFiles.h"
@@ -45,7 +46,11 @@ protected:
     void TearDown() override {
         g_procRecorder.Stop();
         g_rawRecorder.Stop();
-        for (CRecorder* r : {&g_procRecorder, &g_rawRecorder}) r->SetFreeSpaceQuery({});
+        for (CRecorder* r : {&g_procRecorder, &g_rawRecorder}) {
+            r->SetFreeSpaceQuery({});
+            r->SetLocalClock({});
+        }
+        g_sonarRunning = 0;
         platform::InstallMessageBoxService(nullptr);
         g_mainLog.Close();
         g_devState.SetDeviceModel(MODEL_KX310A);
@@ -175,6 +180,69 @@ TEST_F(RecordFilesTest, AMoveThatFindsTooLittleSpaceIsLoggedAndShownOnTheSaveEnt
     ASSERT_EQ(OpenRecordFiles().procResult, kOpenOk);
     EXPECT_EQ(SaveEntryCode(kPushStored, g_procRecorder), 2);
     EXPECT_EQ(SaveEntryCode(kPushNotRecording, g_procRecorder), 2);
+}
+
+// The roll-over decision, on injected file positions (no 2 GiB file is
+// written): either file at 2 GiB rolls both over, only in the normal mode,
+// while the sonar runs and both recorders record.
+TEST(RollOver, Decision) {
+    constexpr int64_t kFull = kRollOverBytes;
+    const struct {
+        const char* name;
+        RollOverInputs in;
+        bool due;
+    } kCases[] = {
+        {"both below", {true, true, true, true, kFull - 1, kFull - 1}, false},
+        {"processed at 2 GiB", {true, true, true, true, kFull, 4096}, true},
+        {"raw at 2 GiB", {true, true, true, true, 4096, kFull}, true},
+        {"both beyond", {true, true, true, true, kFull + 5, kFull + 9}, true},
+        {"hidden mode", {false, true, true, true, kFull, kFull}, false},
+        {"sonar stopped", {true, false, true, true, kFull, kFull}, false},
+        {"processed not recording", {true, true, false, true, kFull, kFull}, false},
+        {"raw not recording", {true, true, true, false, kFull, kFull}, false},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(RollOverDue(c.in), c.due) << c.name;
+}
+
+// The timer's call on the program's real recorders: below the limit nothing
+// changes; the move it makes when due puts both recordings into new files of
+// the data folder, every record accepted before staying in the old ones.
+TEST_F(RecordFilesTest, RollOverKeepsFilesBelowTheLimitAndMovesBothIntoNewFiles) {
+    int second = 0;
+    for (CRecorder* r : {&g_procRecorder, &g_rawRecorder})
+        r->SetLocalClock([&second] {
+            std::tm t{};
+            t.tm_year = 126;
+            t.tm_mday = 1;
+            t.tm_sec = second;
+            return t;
+        });
+    SetupRecorders();
+    ASSERT_EQ(OpenRecordFiles().procResult, kOpenOk);
+    g_sonarRunning = 1;
+    const std::string procBefore = g_procRecorder.GetFilePath();
+    const std::string rawBefore = g_rawRecorder.GetFilePath();
+    const record_test::Bytes rec = record_test::MakeRecord(REC_TEXT, 100, 3);
+    ASSERT_EQ(g_procRecorder.Push(rec.data(), static_cast<uint32_t>(rec.size())), kPushStored);
+    ASSERT_EQ(g_rawRecorder.Push(rec.data(), static_cast<uint32_t>(rec.size())), kPushStored);
+
+    EXPECT_FALSE(RollOverRecordFilesIfFull());
+    EXPECT_EQ(g_procRecorder.GetFilePath(), procBefore);
+    EXPECT_EQ(g_rawRecorder.GetFilePath(), rawBefore);
+
+    second = 1;
+    MoveRecordFiles(g_app.m_strDataPath);
+    EXPECT_TRUE(g_procRecorder.IsRecording() && g_rawRecorder.IsRecording());
+    EXPECT_NE(g_procRecorder.GetFilePath(), procBefore);
+    EXPECT_NE(g_rawRecorder.GetFilePath(), rawBefore);
+    EXPECT_EQ(fs::path(g_procRecorder.GetFilePath()).parent_path(), fs::path(g_app.m_strDataPath));
+    EXPECT_EQ(g_procRecorder.GetFileLength(), int64_t{kDataFileHeaderBytes});
+    for (const std::string& old : {procBefore, rawBefore}) {
+        const record_test::RecordFile f = record_test::ParseRecordFile(old);
+        ASSERT_EQ(f.records.size(), 1u) << old;
+        EXPECT_EQ(f.records[0], rec);
+    }
+    CloseRecordFiles();
 }
 
 }  // namespace
