@@ -158,7 +158,7 @@ TEST_F(TextRecvTest, RecordingSwitchAndPushFailures) {
     EXPECT_EQ(3, g_statusBoard.Item(SE_NDF_SAVE).GetState());
 
     g_acqParams.Update([](AcqParamBlock& a) { a.netOriSave = 1; });
-    m_rawTap->Restart(64);  // a ring too small for the record: the push finds it full
+    m_rawTap->Restart(16);  // a ring too small for the record: the push finds it full
     sonar.Send("x");
     ASSERT_TRUE(WaitUntil([&] { return m_rawTap->Handled() == 1; }));
     EXPECT_TRUE(Raw().empty());

@@ -47,10 +47,14 @@ public:
     }
 
     // Every record that reached a file since the tap began or the last
-    // Forget, in order. Ends the current file and records on into a new one.
+    // Forget, in order. Moves the recording into a new file in the same step
+    // as closing the current one, so no push in between is refused.
     std::vector<Bytes> Records() {
-        Collect();
-        EXPECT_EQ(m_recorder.BeginRecording(RecorderHeaderInfo{}), kOpenOk);
+        if (m_recorder.IsRecording()) {
+            const std::filesystem::path file = m_recorder.GetFilePath();
+            EXPECT_EQ(m_recorder.SetFolder(m_dir.string()), kOpenOk);
+            Read(file);
+        }
         return m_records;
     }
     // Drops what was recorded so far.
@@ -69,6 +73,9 @@ private:
         if (!m_recorder.IsRecording()) return;
         const std::filesystem::path file = m_recorder.GetFilePath();
         m_recorder.EndRecording();
+        Read(file);
+    }
+    void Read(const std::filesystem::path& file) {
         for (Bytes& r : ParseRecordFile(file).records) m_records.push_back(std::move(r));
         std::filesystem::remove(file);
     }
