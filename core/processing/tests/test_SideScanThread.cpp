@@ -102,6 +102,15 @@ protected:
         g_procRecorder.Stop();
         return record_test::ParseRecordFile(file).records;
     }
+    // The record of the last ping; recording goes on into a new file.
+    Bytes LastRecorded() {
+        const fs::path file = g_procRecorder.GetFilePath();
+        g_procRecorder.EndRecording();
+        const std::vector<Bytes> records = record_test::ParseRecordFile(file).records;
+        fs::remove(file);
+        EXPECT_EQ(g_procRecorder.BeginRecording(RecorderHeaderInfo{}), kOpenOk);
+        return records.empty() ? Bytes() : records.back();
+    }
 
     static int16_t Code(float deg) { return platform::X86FloatToInt16(deg * 0.0174532925199433 / 9.5876726845745e-05); }
 
@@ -159,10 +168,17 @@ TEST_F(SideScanTest, SampleCountBoundedByTheStreamAndTheLibrary) {
         Process(c.samples, c.delay, c.stream);
         EXPECT_EQ(lastCount(), c.expected);
         const std::vector<Bytes> sent = Sent();
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].size(), 148u + 8 * c.expected);
-        if (c.delay >= static_cast<int32_t>(c.samples)) EXPECT_EQ(ReadU16LE(&sent[0][144]), 0);
-        if (c.delay < 0) EXPECT_EQ(ReadU16LE(&sent[0][144]), 101);  // a negative delay drops no sample
+        const uint32_t bytes = 148u + 8 * c.expected;
+        // The image channel's buffer holds 64 KiB: a longer record is only recorded.
+        if (bytes < 65536) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].size(), bytes);
+            if (c.delay >= static_cast<int32_t>(c.samples)) EXPECT_EQ(ReadU16LE(&sent[0][144]), 0);
+            if (c.delay < 0) EXPECT_EQ(ReadU16LE(&sent[0][144]), 101);  // a negative delay drops no sample
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        EXPECT_EQ(LastRecorded().size(), bytes);
     }
 }
 
