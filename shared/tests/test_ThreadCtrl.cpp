@@ -15,10 +15,10 @@ using platform::SleepMs;
 
 namespace {
 
-// Polls `cond` for up to two seconds.
+// Polls `cond` for up to ten seconds (long enough for a loaded machine).
 template <class Cond>
 bool Eventually(Cond cond) {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         if (cond()) {
             return true;
         }

@@ -160,10 +160,10 @@ TEST_F(SonarRecvTest, ASyncFaultIsReportedAfterTheNoPingStateOnTheDeviceLinkAndB
         g_statusBoard.ReportState(SE_SONAR_DATA, 2);
         simulated ? StartSimSonarRecv() : StartSonarRecv();
         SendAll(client, faulty);
-        Settle();
         // One read: the fault (15) and a round ending outside any ping since
-        // the thread started (14), in the link's order.
-        EXPECT_EQ(SonarDataState(), simulated ? 14 : 15);
+        // the thread started (14), in the link's order; the last one stays.
+        const int32_t last = simulated ? 14 : 15;
+        EXPECT_TRUE(WaitUntil([&] { return SonarDataState() == last; })) << "state " << SonarDataState();
         EXPECT_TRUE(DrainSonarRing().empty());
         simulated ? StopSimSonarRecv() : StopSonarRecv();
     }
@@ -278,9 +278,12 @@ TEST_F(SonarRecvTest, DeviceLinkGatesOnTheRunningFlagRecordsRawReadsAndReportsTh
 TEST_F(SonarRecvTest, AReplacedConnectionContinuesTheStreamOfTheOldOne) {
     g_sonarRunning.store(1);
     platform::Socket first = Connect(g_sockConn_SONAR);
+    g_bSonarLinkUp.store(false);
     StartSonarRecv();
     const Bytes ping = PingOfBlocks(3, 20, 3);
     SendAll(first, Bytes(ping.begin(), ping.begin() + 7 * kBlock + 100));
+    // The first read marks the link up; the rest of the part follows at once.
+    ASSERT_TRUE(WaitUntil([] { return g_bSonarLinkUp.load(); }));
     Settle();
     platform::Socket second = Connect(g_sockConn_SONAR);  // the server's swap closes the first
     SendAll(second, Bytes(ping.begin() + 7 * kBlock + 100, ping.end()));
