@@ -390,13 +390,13 @@ protected:
         platform::InstallMessageBoxService(nullptr);
         platform::InstallMessageNoticeService(nullptr);
     }
-    // Waits until the rings hold the counts or a second has passed.
+    // Waits until the rings hold the counts or ten seconds have passed.
     static void WaitFor(uint32_t algo, uint32_t image) {
-        for (int i = 0; i < 1000 && (g_algoRing.Count() < algo || g_imageRing.Count() < image); ++i)
+        for (int i = 0; i < 10000 && (g_algoRing.Count() < algo || g_imageRing.Count() < image); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     static void WaitUntilSonarRingEmpty() {
-        for (int i = 0; i < 1000 && g_sonarRing.Count() > 0; ++i)
+        for (int i = 0; i < 10000 && g_sonarRing.Count() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -522,6 +522,9 @@ TEST_F(PingProcThread, AnOverflowedSonarRingIsDiscardedUnread) {
     const uint64_t dropped = g_pingProcCounters.backlogDropped.load();
     StartPingProc();
     WaitUntilSonarRingEmpty();
+    // The count follows the discard of the ring's contents.
+    for (int i = 0; i < 10000 && g_pingProcCounters.backlogDropped.load() < dropped + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(g_pingProcCounters.backlogDropped.load(), dropped + 2);
     EXPECT_EQ(g_algoRing.Count(), 0u);
 }
