@@ -67,4 +67,10 @@ void* DynLib::Symbol(const char* name) {
     return address;
 }
 
+std::filesystem::path ModuleFileOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    return std::filesystem::path(info.dli_fname);
+}
+
 }  // namespace platform

@@ -43,4 +43,9 @@ private:
     std::string error_;
 };
 
+// The file of the loaded library or program that holds `address` (a function
+// or object of that module); empty when the address belongs to none. A library
+// finds the files it ships with beside itself this way.
+std::filesystem::path ModuleFileOf(const void* address);
+
 }  // namespace platform

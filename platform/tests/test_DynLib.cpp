@@ -1,7 +1,6 @@
 #include "platform/DynLib.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <string>
@@ -12,10 +11,8 @@ namespace {
 
 // The absolute path of the C math library this test is linked with.
 std::string MathLibraryPath() {
-    Dl_info info{};
     double (*cosine)(double) = std::cos;
-    if (!dladdr(reinterpret_cast<void*>(cosine), &info) || !info.dli_fname) return {};
-    return info.dli_fname;
+    return ModuleFileOf(reinterpret_cast<void*>(cosine)).string();
 }
 
 TEST(DynLib, LoadsByAbsolutePathAndFindsExports) {
@@ -44,6 +41,13 @@ TEST(DynLib, RefusesRelativeNamesAndReportsMissingFiles) {
     EXPECT_FALSE(lib.Open("/nonexistent/Flankora.so"));
     EXPECT_NE(lib.Error().find("Flankora.so"), std::string::npos);
     EXPECT_FALSE(lib.IsOpen());
+}
+
+TEST(DynLib, ModuleFileOfNamesTheModuleHoldingAnAddress) {
+    EXPECT_NE(MathLibraryPath().find("libm"), std::string::npos);
+    static int inThisProgram = 0;
+    EXPECT_EQ(ModuleFileOf(&inThisProgram).filename(), "platform_DynLib");
+    EXPECT_TRUE(ModuleFileOf(nullptr).empty());
 }
 
 }  // namespace
