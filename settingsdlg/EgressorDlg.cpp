@@ -135,6 +135,7 @@ public:
             auto* grid = new QGridLayout(box);
             Group group{g, new CIpAddressEdit(box), {}};
             group.address->setEnabled(g.addressEnabled);
+            group.address->setObjectName(QStringLiteral("address%1").arg(m_groups.size()));
             grid->addWidget(new QLabel(EgressorText(g.addressLabel), box), 0, 0);
             grid->addWidget(group.address, 0, 1);
             grid->addWidget(new QLabel(EgressorText(kDataTypes), box), 1, 0);
@@ -143,6 +144,10 @@ public:
             for (const RowSpec& r : g.rows) {
                 Row row{r.row, new QCheckBox(EgressorText(r.label), box), NewPortEdit(box)};
                 row.check->setEnabled(spec.checksEnabled);
+                // Named by their row on the page (groups counted through), for tests.
+                const int index = static_cast<int>(m_rowCount++);
+                row.check->setObjectName(QStringLiteral("check%1").arg(index));
+                row.port->setObjectName(QStringLiteral("port%1").arg(index));
                 grid->addWidget(row.check, line, 0);
                 grid->addWidget(row.port, line, 1);
                 group.rows.push_back(row);
@@ -191,6 +196,7 @@ private:
         std::vector<Row> rows;
     };
     std::vector<Group> m_groups;
+    std::size_t m_rowCount = 0;
 };
 
 // The Telvane page: one TCP server on a local port; five data check boxes.
@@ -205,6 +211,7 @@ public:
         m_address = new CIpAddressEdit(box);
         m_address->setEnabled(false);
         m_port = NewPortEdit(box);
+        m_port->setObjectName(QStringLiteral("port0"));
         grid->addWidget(new QLabel(EgressorText(kLocalIp), box), 0, 0);
         grid->addWidget(m_address, 0, 1);
         grid->addWidget(new QLabel(EgressorText(kLocalPort), box), 1, 0);
@@ -213,6 +220,7 @@ public:
         const char* labels[5] = {kGpsRow, kAttRow, kMultibeamRow, kImageRow, kWaterColumnRow};
         for (int i = 0; i < 5; ++i) {
             m_checks[i] = new QCheckBox(EgressorText(labels[i]), box);
+            m_checks[i]->setObjectName(QStringLiteral("check%1").arg(i));
             grid->addWidget(m_checks[i], 3 + i, 0, 1, 2);
         }
         layout->addWidget(box);
