@@ -1,7 +1,7 @@
 // The two settings-dialog libraries (Egressor.so for the network data output,
 // Vigilor.so for the alarms): loaded by absolute path from the program's
-// folder when their command runs, their "ShowDialog" called on the record,
-// and freed again.
+// folder when their command runs, initialised ("InitLibrary"), their
+// "ShowDialog" called on the record, and freed again.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +15,7 @@ namespace ui {
 enum class LibraryCallResult {
     Confirmed,      // ShowDialog ran; the output library reported OK
     NotConfirmed,   // ShowDialog ran; cancelled (always so for the alarm library)
-    LoadFailed,     // the library did not load
+    LoadFailed,     // the library did not load, or its initialisation failed
     ExportMissing,  // the library has no ShowDialog
 };
 

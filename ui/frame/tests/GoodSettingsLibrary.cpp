@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+extern "C" __attribute__((visibility("default"))) bool InitLibrary() { return true; }
+
 extern "C" __attribute__((visibility("default"))) bool ShowDialog(void* record) {
     auto* words = static_cast<int32_t*>(record);
     const bool confirm = words[1] == 1;  // the output record's CfgType, the alarm record's Att

@@ -35,6 +35,7 @@ TEST(SettingsLibrary, MissingLibraryMissingExportAndGoodLibrary) {
     const Case cases[] = {
         {"NoSuchSettings.so", 1, LibraryCallResult::LoadFailed, LibraryCallResult::LoadFailed, 1},
         {"ui_test_NoExportSettings.so", 1, LibraryCallResult::ExportMissing, LibraryCallResult::ExportMissing, 1},
+        {"ui_test_InitFailsSettings.so", 1, LibraryCallResult::LoadFailed, LibraryCallResult::LoadFailed, 1},
         {"ui_test_GoodSettings.so", 1, LibraryCallResult::Confirmed, LibraryCallResult::NotConfirmed, 77},
         {"ui_test_GoodSettings.so", 0, LibraryCallResult::NotConfirmed, LibraryCallResult::NotConfirmed, 77},
     };
