@@ -49,10 +49,6 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-// The data folder used when the configured one is unusable: the working folder
-// + "TamsenData".
-std::string DefaultDataFolder() { return WithoutTrailingSeparators(g_appFolder) + "/TamsenData"; }
-
 void ReportDefaultFolderCreated(const std::string& path) {
     ShowMessageLang("数据存储目录不存在！\n\n数据默认存储在:\n" + path + "\n如果有需要请在“存储选项”中更改",
                     "The File Storage Path does not exist!\n\nThe File is stored by default in:\n" + path +
@@ -169,6 +165,8 @@ void CTamsenAppCore::LoadSystemCfg() {
     s.OtMaxState = IniSectionReader(doc, "OtMaxView").Flag("OtMaxState", "0");
     m_bSystemCfgLoaded = true;
 }
+
+std::string DefaultDataFolder() { return WithoutTrailingSeparators(g_appFolder) + "/TamsenData"; }
 
 bool WriteSystemCfgDataPath(const std::string& folder) {
     return platform::IniWriteString(SystemCfgPath(), "PRJPARA", "PRJPATH", folder);

@@ -182,6 +182,10 @@ void ApplyWorkParameters();
 // be created or exists as something other than a folder.
 bool MakeDirTree(const std::string& path);
 
+// The data folder used when the configured one is unusable: the working folder
+// + "TamsenData".
+std::string DefaultDataFolder();
+
 // The three keys the program writes back into SystemCfg.ini (each returns
 // false when the write failed).
 bool WriteSystemCfgDataPath(const std::string& folder);  // [PRJPARA] PRJPATH
