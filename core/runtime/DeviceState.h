@@ -41,8 +41,8 @@ inline constexpr uint32_t kExtCmdBufSize = 1048576;
 
 // One record of an opened file, as the replay reads it.
 struct ReplayIndexEntry {
-    uint32_t offset = 0;
-    uint32_t size = 0;
+    uint64_t offset = 0;  // 64-bit: recordings may exceed 4 GB
+    uint64_t size = 0;
 };
 
 class CDeviceState {
