@@ -1,0 +1,70 @@
+// The replay control bar: choose and load a recording, play and pause, stop,
+// step back or forward, change the speed and seek with the slider. Its logic
+// and play state live in CReplayController; the bar shows the controller's
+// view and forwards its buttons and slider. Messages posted to the bar's
+// window target (from the mode switch and the replay side) are handled on
+// the GUI thread by refreshing the bar from the controller.
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+#include "ui/replay/ReplayController.h"
+
+class QLabel;
+class QLineEdit;
+class QSlider;
+class CReplayBtn;
+
+// Command ids of the bar's buttons.
+inline constexpr int ID_REPLAY_SELECT_FILE = 32789;
+inline constexpr int ID_REPLAY_PLAY_PAUSE = 32790;
+inline constexpr int ID_REPLAY_SLOWER = 32799;
+inline constexpr int ID_REPLAY_STOP = 32798;
+inline constexpr int ID_REPLAY_FASTER = 32800;
+inline constexpr int ID_REPLAY_NEXT = 32801;
+inline constexpr int ID_REPLAY_PREV = 32802;
+
+class CReplayControlView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CReplayControlView(QWidget* parent = nullptr);
+    ~CReplayControlView() override;
+
+    // The empty state: every picture set, nothing loaded, only the load
+    // button enabled, tool-tips in the interface language.
+    void LoadButtonImages();
+    // Runs the load dialog on `path` and, when it indexed the file, takes it.
+    void LoadFile(const std::string& path);
+    // Shows the controller's state (buttons, images, speed text, slider).
+    void Refresh();
+
+    CReplayController& Controller() { return m_controller; }
+    CReplayBtn* Button(int id) const;
+    QSlider* Slider() const { return m_slider; }
+    QLineEdit* PathEdit() const { return m_path; }
+    QLabel* SpeedLabel() const { return m_speed; }
+
+    void OnSelectFile();
+    void OnPlayPause();
+    void OnStop();
+    void OnPrev();
+    void OnNext();
+    void OnFaster();
+    void OnSlower();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CReplayBtn* AddButton(int id, const char* picture);
+
+    CReplayController m_controller;
+    CReplayBtn* m_buttons[7] = {};
+    QSlider* m_slider = nullptr;
+    QLineEdit* m_path = nullptr;
+    QLabel* m_speed = nullptr;
+    std::string m_chosenPath;
+    int32_t m_chosenModel = 0;
+};
