@@ -48,6 +48,7 @@
 #include "ui/frame/SettingsLibrary.h"
 #include "ui/frame/UserSplitterWndEx.h"
 #include "ui/frame/WorkParaWnd.h"
+#include "ui/replay/ReplayControlView.h"
 
 namespace ui {
 
@@ -312,6 +313,7 @@ void CMainFrame::CreateDockingWindows() {
     });
 
     m_workPara = new CWorkParaWnd(this);
+    m_workPara->SetReplayBar(new CReplayControlView(m_workPara));
     addDockWidget(Qt::BottomDockWidgetArea, m_workPara);
     resizeDocks({m_workPara}, {height() / 6}, Qt::Vertical);
 }
@@ -383,6 +385,8 @@ CommandFlags CMainFrame::CurrentCommandFlags() const {
     f.firmwareOk = g_firmwareCheck.ok != 0;
     f.curveShown = m_curveShown;
     f.dataSource = g_devState.GetDataSource();
+    if (auto* bar = qobject_cast<CReplayControlView*>(m_workPara ? m_workPara->ReplayBar() : nullptr))
+        f.replayBarIdle = bar->Controller().GetPlayState() == kPlayIdle;
     return f;
 }
 
