@@ -86,9 +86,11 @@ CReplayControlView::CReplayControlView(QWidget* parent) : QWidget(parent) {
 
     ui::RegisterGuiWindowTarget(kReplayWnd, this, [this](unsigned, std::uintptr_t, std::intptr_t) { Refresh(); });
     LoadButtonImages();
+    SetReplayControlView(this);
 }
 
 CReplayControlView::~CReplayControlView() {
+    if (ReplayControlView() == this) SetReplayControlView(nullptr);
     platform::UnregisterWindowTarget(kReplayWnd);
     m_controller.CloseFile();
 }

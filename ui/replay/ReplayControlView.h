@@ -3,13 +3,15 @@
 // and play state live in CReplayController; the bar shows the controller's
 // view and forwards its buttons and slider. Messages posted to the bar's
 // window target (from the mode switch and the replay side) are handled on
-// the GUI thread by refreshing the bar from the controller.
+// the GUI thread by refreshing the bar from the controller. The bar installs
+// itself as the core's replay control view while it exists.
 #pragma once
 
 #include <QWidget>
 
 #include <string>
 
+#include "core/work/WorkModeView.h"
 #include "ui/replay/ReplayController.h"
 
 class QLabel;
@@ -26,7 +28,7 @@ inline constexpr int ID_REPLAY_FASTER = 32800;
 inline constexpr int ID_REPLAY_NEXT = 32801;
 inline constexpr int ID_REPLAY_PREV = 32802;
 
-class CReplayControlView : public QWidget {
+class CReplayControlView : public QWidget, public IReplayControlView {
     Q_OBJECT
 public:
     explicit CReplayControlView(QWidget* parent = nullptr);
@@ -34,7 +36,7 @@ public:
 
     // The empty state: every picture set, nothing loaded, only the load
     // button enabled, tool-tips in the interface language.
-    void LoadButtonImages();
+    void LoadButtonImages() override;
     // Runs the load dialog on `path` and, when it indexed the file, takes it.
     void LoadFile(const std::string& path);
     // Shows the controller's state (buttons, images, speed text, slider).

@@ -111,6 +111,7 @@ TEST_F(ReplayBarTest, BarLoadsPlaysStepsAndChangesSpeed) {
     CReplayControlView bar;
     bar.resize(760, 44);
     bar.show();
+    EXPECT_EQ(&bar, ReplayControlView());
     // Empty state: only the load button.
     EXPECT_TRUE(bar.Button(ID_REPLAY_SELECT_FILE)->isEnabled());
     for (int id : {ID_REPLAY_PLAY_PAUSE, ID_REPLAY_STOP, ID_REPLAY_PREV, ID_REPLAY_NEXT, ID_REPLAY_SLOWER,
