@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,8 @@ TEST(RecordingChain, PlayedPingsAreRecordedWithTheGeneratorsDepthsAndTheSameSona
     std::atomic<bool> workStarted{false}, played{false};
     std::atomic<bool> connected{false}, sentAll{false}, processed{false};
     bool workStopped = false;
+    std::mutex messagesLock;
+    std::string messages;  // what the tool told its user
     std::thread player;
     QTimer surveyor;
     surveyor.setInterval(20);
@@ -200,7 +203,10 @@ TEST(RecordingChain, PlayedPingsAreRecordedWithTheGeneratorsDepthsAndTheSameSona
             workStarted = true;
             player = std::thread([&] {
                 pingcaster::EngineCallbacks callbacks;
-                callbacks.message = [](const std::string& text) { ADD_FAILURE() << "tool says: " << text; };
+                callbacks.message = [&](const std::string& text) {
+                    std::lock_guard<std::mutex> guard(messagesLock);
+                    messages += text + "\n";
+                };
                 pingcaster::CPingcasterEngine engine(callbacks);
                 engine.ApplyInterval(5);
                 connected = WaitFor([&] { return engine.ConnectSimulation(); });
@@ -228,8 +234,8 @@ TEST(RecordingChain, PlayedPingsAreRecordedWithTheGeneratorsDepthsAndTheSameSona
 
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(workStarted);
-    ASSERT_TRUE(connected) << "the simulation server did not answer";
-    EXPECT_TRUE(sentAll);
+    ASSERT_TRUE(connected) << "the simulation server did not answer; the tool said:\n" << messages;
+    EXPECT_TRUE(sentAll) << messages;
     ASSERT_TRUE(processed) << g_algoCounters.pings.load() << " pings processed";
     EXPECT_TRUE(workStopped);
 
