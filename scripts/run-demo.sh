@@ -28,6 +28,10 @@ work_abs=$(cd "$work" && pwd)
 mkdir -p "$work_abs/TamsenData"
 sed -i -E "s|^PRJPATH=[[:space:]]*\r?$|PRJPATH=$work_abs/TamsenData|" "$work/SystemCfg.ini"
 
+# Project set-up prepares the recorders only where the surveyor's parameter
+# file exists: an empty one stands for the built-in parameters.
+[ -f "$work/sonarConfigPara.ini" ] || : > "$work/sonarConfigPara.ini"
+
 # The synthetic survey: a raw recording of a 60 m deep seabed with a gentle slope.
 recording="$work_abs/Recordings/1.ndf"
 if [ ! -f "$recording" ]; then
