@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/link/DeviceLinks.h"
+#include "core/link/RetryListener.h"
 #include "core/runtime/DeviceState.h"
 #include "core/app/MainLog.h"
 #include "core/app/WorkerNotice.h"
@@ -161,76 +162,6 @@ void InstallLink(PeerClass cls, platform::Socket s) {
     ReportDeviceLinkNormal(cls);
 }
 
-// ---- listening ----
-
-// What went wrong when a listening socket could not be set up.
-const char* FailureText(platform::ListenFailure f) {
-    switch (f) {
-        case platform::ListenFailure::Create: return "creating the socket failed";
-        case platform::ListenFailure::Bind: return "bind failed";
-        default: return "listen failed";
-    }
-}
-
-// A server's listening socket, set up again about once a second while it fails.
-// The first failure of a run of failures, and the recovery after one, are
-// written to the main log.
-class Listener {
-public:
-    // A port outside 1..65535 can never be listened on; it fails like a bind.
-    Listener(const char* serverName, uint32_t addr, int32_t port)
-        : m_name(serverName),
-          m_local{addr, static_cast<uint16_t>(port)},
-          m_portValid(port >= 1 && port <= 65535),
-          m_portText(std::to_string(port)) {}
-
-    // True when the socket is listening; otherwise one pass of the retry wait
-    // (50 ms) has been spent or a setup attempt was made and failed.
-    bool Ready() {
-        if (m_socket.IsValid()) return true;
-        if (m_passesToWait > 0) {
-            --m_passesToWait;
-            platform::SleepMs(kPassMs);
-            return false;
-        }
-        const char* failure = "the port is not valid";
-        if (m_portValid) {
-            const platform::ListenFailure f = platform::TcpListen(m_socket, m_local, 10);
-            if (f == platform::ListenFailure::None) {
-                if (m_failing) g_mainLog.WriteLine(std::string(m_name) + " listening on " + Where());
-                m_failing = false;
-                return true;
-            }
-            failure = FailureText(f);
-        }
-        if (!m_failing)
-            g_mainLog.WriteLine(std::string(m_name) + " cannot listen on " + Where() + ": " + failure +
-                                "; trying again every second");
-        m_failing = true;
-        m_passesToWait = kRetryPasses;
-        return false;
-    }
-
-    const platform::Socket& Socket() const { return m_socket; }
-    void Close() {
-        if (m_socket.IsValid()) m_socket.ShutdownAndClose();
-    }
-
-private:
-    static constexpr uint32_t kPassMs = 50;
-    static constexpr int kRetryPasses = 20;  // 20 x 50 ms between attempts
-
-    std::string Where() const { return platform::FormatIpv4(m_local.addr) + ":" + m_portText; }
-
-    const char* m_name;
-    platform::Ipv4Endpoint m_local;
-    bool m_portValid;
-    std::string m_portText;
-    platform::Socket m_socket;
-    bool m_failing = false;
-    int m_passesToWait = 0;
-};
-
 // ---- device server ----
 
 // The unserved sections keep their newest connection open and unread.
@@ -266,7 +197,7 @@ bool AllSimLinksUp() { return g_bSimSonarLinkUp.load() && g_bSimAuxLinkUp.load()
 
 // Blocks until a connection is pending on the listener (true) or the server is
 // told to stop (false).
-bool WaitForConnection(const Listener& listener, ThreadCtrl& ctrl) {
+bool WaitForConnection(const RetryListener& listener, ThreadCtrl& ctrl) {
     return platform::WaitReadableOrAny(listener.Socket(), {&ctrl.StopEvent()}, platform::kInfinite) ==
            platform::kWaitReadable;
 }
@@ -314,7 +245,7 @@ void DeviceServerThreadProc(ThreadCtrl& ctrl) {
     g_sockConn_CONTROL.Close();
 
     const NetSettings net = g_netSettings;
-    Listener listener("Device server", net.DeviceListenIp, net.DeviceListenPort);
+    RetryListener listener("Device server", net.DeviceListenIp, net.DeviceListenPort);
     UnservedPeers unserved;
 
     while (ctrl.WaitForWork()) {
@@ -342,7 +273,7 @@ void DeviceServerThreadProc(ThreadCtrl& ctrl) {
 }
 
 void SimServerThreadProc(ThreadCtrl& ctrl, uint16_t port) {
-    Listener listener("Simulation server", platform::Ipv4Loopback(), port);
+    RetryListener listener("Simulation server", platform::Ipv4Loopback(), port);
 
     while (ctrl.WaitForWork()) {
         if (!listener.Ready()) continue;
