@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/commands/TextRecv.h"
+#include "core/control/ExtCall.h"
 #include "core/control/RemoteCtrl.h"
 #include "core/control/UdpCommand.h"
 #include "core/link/DeviceServer.h"
@@ -73,6 +74,8 @@ void PlugAcquisitionThreads(CAppThreadRegistry& registry) {
     registry.Plug(AppThread::UdpCmd, {[] { StartUdpCmd(); }, StopUdpCmd, {}});
     registry.Plug(AppThread::Algo, {StartAlgo, StopAlgo, {}});
     registry.Plug(AppThread::SideScan, {StartSideScan, StopSideScan, {}});
+    registry.Plug(AppThread::ExtCallListen, {StartExtCallListen, StopExtCallListen, ExtCallListenRunning});
+    registry.Plug(AppThread::ExtCallRecv, {StartExtCallRecv, StopExtCallRecv, ExtCallRecvRunning});
     registry.Plug(AppThread::RemoteCtrl, {StartRemoteCtrl, StopRemoteCtrl, {}});
     registry.Plug(AppThread::Replay, {StartReplay, StopReplay, ReplayRunning});
 }

@@ -12,6 +12,7 @@
 #include "core/commands/TextRecv.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/control/ExtCall.h"
 #include "core/link/DeviceLinks.h"
 #include "core/link/DeviceServer.h"
 #include "core/recorders/RecordFiles.h"
@@ -62,6 +63,7 @@ void StopDeviceThreads()
     StopAuxRecv();
     StopSonarRecv();
     StopCmdRecv();
+    StopExtCallRecv();
 }
 
 // The status board while a file is replayed, written silently.
