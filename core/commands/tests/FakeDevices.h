@@ -92,6 +92,15 @@ public:
 
     void Close() { m_socket.ShutdownAndClose(); }
 
+    // Whether the other side closes the connection within `timeoutMs`.
+    bool ClosedByPeer(int timeoutMs = 3000) {
+        if (!platform::WaitReadable(m_socket, timeoutMs)) return false;
+        char c = 0;
+        const platform::IoResult r = platform::Recv(m_socket, &c, 1);
+        return r.error == platform::SockErr::ConnectionLost ||
+               (r.Ok() && r.bytes == 0);
+    }
+
 private:
     std::string Take() {
         std::string out;
