@@ -79,9 +79,12 @@ void ThreadCtrl::Stop() {
     if (m_state == State::Running) {
         m_state = State::Stopping;
         m_stopRequested = true;
-        m_stopEvent.Set();
+        // Run off and quit on before the stop event wakes the procedure, so a
+        // pass ended by the stop finds the quit at once instead of starting
+        // another pass (and seeing the stop again).
         m_runEvent.Reset();
         m_quitEvent.Set();
+        m_stopEvent.Set();
     }
     if (m_thread.IsCurrentThread()) {
         return;  // a thread cannot join itself
