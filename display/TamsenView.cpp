@@ -36,7 +36,8 @@ CTamsenView::CTamsenView(QWidget* parent) : QWidget(parent), m_module(std::make_
     setMinimumSize(160, 90);
     m_module->Init(&m_metrics);
     g_dispModule = m_module.get();
-    m_module->SetResourceFolder(g_appFolder.empty() ? std::string() : g_appFolder + "/");
+    // The working folder, with its trailing separator.
+    m_module->SetResourceFolder(g_appFolder.empty() || g_appFolder.back() == '/' ? g_appFolder : g_appFolder + "/");
     UpdateImageAdjust();
     ProcessFrame();
     ApplyDisplayParaToModule();
