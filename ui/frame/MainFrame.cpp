@@ -31,6 +31,8 @@
 #include "core/commands/CommandSeams.h"
 #include "core/commands/ParamBatches.h"
 #include "core/config/ParamRecords.h"
+#include "display/OtMaxView.h"
+#include "display/TamsenView.h"
 #include "core/config/SystemConfig.h"
 #include "core/output/DataOutput.h"
 #include "core/recorders/RecordFiles.h"
@@ -322,6 +324,8 @@ void CMainFrame::CreateClient() {
     m_splitter = new CUserSplitterWndEx(this);
     m_splitter->setObjectName(QStringLiteral("clientSplitter"));
     setCentralWidget(m_splitter);
+    m_splitter->SetColumnView(0, new display::CZorvikOtMaxView(m_splitter));
+    m_splitter->SetColumnView(1, new display::CTamsenView(m_splitter));
     m_splitter->HideColumn();
     m_splitter->SetColumnInfo(0, 0, 0);
     m_splitter->SetColumnInfo(1, m_splitter->height(), m_splitter->height());
@@ -505,6 +509,12 @@ int CMainFrame::PaneIcon(int pane) const { return m_panes[pane]->Code(); }
 int CMainFrame::PaneWidth(int pane) const { return m_panes[pane]->width(); }
 
 void CMainFrame::OnMeasureReadoutTimer() {
+    if (const auto* view = m_splitter ? qobject_cast<const display::CTamsenView*>(m_splitter->ColumnView(1)) : nullptr) {
+        float across = 0, depth = 0, range = 0, angle = 0;
+        view->CursorMetres(across, depth);
+        view->CursorRangeAngle(range, angle);
+        m_cursor = {across, depth, range, angle};
+    }
     WriteCursorPanes(CurrentWorkMode(), m_cursor,
                      [this](int code, int pane, const std::string& text) { return SetStatusPane(code, pane, text); });
     UpdateCommandStates();
@@ -569,6 +579,8 @@ void CMainFrame::ApplyCurveColumn() {
         m_splitter->SetColumnInfo(1, g_splitterHeight, g_splitterHeight);
     }
     m_splitter->RecalcLayout();
+    if (auto* curve = qobject_cast<display::CZorvikOtMaxView*>(m_splitter->ColumnView(0)))
+        m_curveShown ? curve->Start() : curve->Stop();
 }
 
 void CMainFrame::OnSplitterRelayout() {
