@@ -40,7 +40,9 @@ CTamsenView::CTamsenView(QWidget* parent) : QWidget(parent), m_module(std::make_
     m_module->SetResourceFolder(g_appFolder.empty() || g_appFolder.back() == '/' ? g_appFolder : g_appFolder + "/");
     UpdateImageAdjust();
     ProcessFrame();
-    ApplyDisplayParaToModule();
+    // The colour map of the settings was loaded at start-up (and a missing
+    // file reported then): the view takes it as it is.
+    PushDisplayPara();
     InstallSeams();
     platform::RegisterWindowTarget(kViewWnd, [this](unsigned msg, uintptr_t w, intptr_t l) {
         QMetaObject::invokeMethod(this, [this, msg, w, l] { OnWindowMessage(msg, w, l); }, Qt::QueuedConnection);
@@ -76,6 +78,11 @@ void CTamsenView::UpdateImageAdjust() {
 }
 
 void CTamsenView::ApplyDisplayParaToModule() {
+    LoadColourMap(g_displayPara.ambkcolor);
+    PushDisplayPara();
+}
+
+void CTamsenView::PushDisplayPara() {
     const DisplayPara& d = g_displayPara;
     CDisMoKX150A& m = *m_module;
     m.ShowColourBarScale(d.DisAm);
@@ -97,7 +104,6 @@ void CTamsenView::ApplyDisplayParaToModule() {
     m.SetResultDisplayType(d.resultDisplayType);
     m.SetGateColour(d.gateColor);
     m.SetAutoGateColour(d.autoGateColor);
-    LoadColourMap(d.ambkcolor);
     m.SetColourMap(g_colourMap, static_cast<uint32_t>(kColourMapEntries));
 }
 

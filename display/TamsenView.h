@@ -42,6 +42,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The settings and the current colour map into the module.
+    void PushDisplayPara();
     void OnWindowMessage(unsigned msg, uintptr_t wParam, intptr_t lParam);
     void UpdateImageAdjust();
     void UpdateGates();
