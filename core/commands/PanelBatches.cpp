@@ -1,6 +1,9 @@
 #include "core/commands/PanelBatches.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
 #include <mutex>
 
 #include "core/app/RunFlags.h"
@@ -13,6 +16,7 @@
 #include "core/config/SystemConfig.h"
 #include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
+#include "core/sensors/SampleFilter.h"
 #include "core/status/StatusBoard.h"
 #include "platform/FloatConv.h"
 
@@ -20,11 +24,53 @@ namespace {
 
 int AsInt(uint32_t v) { return static_cast<int>(v); }
 
+// The signal lines with the model's frequency for the block's pulse width,
+// which is also stored as the block's frequency.
+void AddSignalLines(CommandBatch& batch, AcqParamBlock& a, const ModelLimits& lim) {
+    const int32_t f = a.pulseWidthUs <= 100 ? lim.cFreq1 : lim.cFreq2;
+    a.centreFreq = static_cast<uint32_t>(f);
+    batch.Add(BuildCmdSignalPara, AsInt(a.signalShape), f, AsInt(a.sigParaValue), static_cast<int>(a.pulseWidthUs),
+              static_cast<int>(a.powerLevel), lim.Para1 + f, lim.Para2);
+}
+
+// The survey line of the block's timing; the sample count is limited to the
+// block's maximum.
+void BuildSurveyLine(const AcqParamBlock& a, CommandBatch& line) {
+    const int32_t samples = static_cast<int32_t>(
+        std::min<uint32_t>(static_cast<uint32_t>(TimingValueToInt(a.samplesPerPing)), a.maxSamples));
+    line.Add(BuildCmdSurveyPara, AsInt(a.syncOutEnable), TimingValueToInt(a.pingPeriodUs), samples,
+             static_cast<float>(a.rangeM));
+}
+
+void AddDesampleLines(CommandBatch& batch, const AcqParamBlock& a) {
+    batch.Add(BuildCmdDesamplePara, 1, AsInt(a.desampleA), AsInt(a.desampleB));
+    batch.Add(BuildCmdDesamplePara, 2, AsInt(a.desampleC), AsInt(a.desampleD));
+}
+
+// The sound speed the batches send: from the velocimeter (its filtered value
+// when valid, which is remembered, else the last one remembered) or the
+// manual one; it becomes the block's sound speed.
+void ChooseSoundSpeed(AcqParamBlock& a, const WorkParams& w, bool sensorValid, float sensorValue) {
+    if (a.svsFromSensor) {
+        if (sensorValid) a.surfaceSoundSpeed = sensorValue;
+        a.soundSpeed = a.surfaceSoundSpeed;
+    } else {
+        a.soundSpeed = static_cast<float>(w.ACVELOCITY) / 10.0f;
+    }
+}
+
+// The velocimeter's filtered sound speed, read under the filter's locks
+// (never while the parameter lock is held).
+bool ReadSensorSoundSpeed(float& value) {
+    std::lock_guard<std::mutex> filterLock(g_svsFilterLock);
+    return g_svsFilter.Read(value);
+}
+
 void AddPanelParams(CommandBatch& batch, AcqParamBlock& a, const WorkParams& w, const ModelLimits& lim,
-                    int32_t deviceModel) {
+                    int32_t deviceModel, bool sensorValid, float sensorValue) {
     batch.Add(BuildCmdParasyncBegin);
     batch.Add(BuildCmdWorkMode, AsInt(a.workMode));
-    batch.Add(BuildCmdPowSaveLevel, AsInt(a.powSaveMode));
+    batch.Add(BuildCmdPowSaveLevel, a.powSaveMode == 1 ? 1 : 0);
     batch.Add(BuildCmdEmitBeamWidth, a.emitBeamMask);
     batch.Add(BuildCmdDebug, AsInt(a.debugValue));
     batch.Add(BuildCmdUploadPara, AsInt(a.uploadPara1), AsInt(a.uploadPara2));
@@ -37,21 +83,43 @@ void AddPanelParams(CommandBatch& batch, AcqParamBlock& a, const WorkParams& w, 
     batch.Add([&a](char* d, int c, int& l) { return BuildCmdReserve(d, c, a.reserveValue, l); });
     batch.Add(BuildCmdAttComp, AttCompFlags(w.RollStabilizeType, a.rollStabEnable, a.pitchStabEnable),
               a.rollInstallAngle, a.pitchInstallAngle, 0.0f);
-    // The velocimeter's last speed when the speed comes from the sensor, else
-    // the manual one.
-    batch.Add(BuildCmdSvsPara, static_cast<int>(a.svsFromSensor), a.svsFromSensor ? a.surfaceSoundSpeed : a.soundSpeed);
+    ChooseSoundSpeed(a, w, sensorValid, sensorValue);
+    batch.Add(BuildCmdSvsPara, static_cast<int>(a.svsFromSensor), a.soundSpeed);
     ComputeAcqTiming(a);
-    const int32_t f = a.pulseWidthUs <= 100 ? lim.cFreq1 : lim.cFreq2;
-    a.centreFreq = static_cast<uint32_t>(f);
-    batch.Add(BuildCmdSignalPara, AsInt(a.signalShape), f, AsInt(a.sigParaValue), static_cast<int>(a.pulseWidthUs),
-              static_cast<int>(a.powerLevel), lim.Para1 + f, lim.Para2);
-    const int32_t samples = std::min<int64_t>(TimingValueToInt(a.samplesPerPing), a.maxSamples);
-    batch.Add(BuildCmdSurveyPara, AsInt(a.syncOutEnable), TimingValueToInt(a.pingPeriodUs), samples,
-              static_cast<float>(a.rangeM));
-    batch.Add(BuildCmdDesamplePara, 1, AsInt(a.desampleA), AsInt(a.desampleB));
-    batch.Add(BuildCmdDesamplePara, 2, AsInt(a.desampleC), AsInt(a.desampleD));
+    AddSignalLines(batch, a, lim);
+    BuildSurveyLine(a, batch);
+    AddDesampleLines(batch, a);
     batch.Add(BuildCmdPcTransCh, a.pcTransCh);
     batch.Add(BuildCmdParasyncEnd);
+}
+
+// One bracketed batch of the block's values on the command connection; the
+// block is read under its lock.
+template <typename AddLines>
+void SendBracketed(std::size_t limit, AddLines addLines) {
+    const AcqParamBlock a = g_acqParams.Get();
+    CommandBatch batch(limit);
+    batch.Add(BuildCmdParasyncBegin);
+    addLines(batch, a);
+    batch.Add(BuildCmdParasyncEnd);
+    SendBatchToCmdSocket(batch.Data(), batch.Size());
+}
+
+// The timing run on the block, then parasync 0, the survey line, the
+// desample lines and the signal lines; the survey line also by itself in
+// `surveyAlone`, for the peripheral unit.
+void AddTimedLines(CommandBatch& batch, CommandBatch& surveyAlone, AcqParamBlock& a, const ModelLimits& lim) {
+    ComputeAcqTiming(a);
+    batch.Add(BuildCmdParasyncBegin);
+    BuildSurveyLine(a, batch);
+    BuildSurveyLine(a, surveyAlone);
+    AddDesampleLines(batch, a);
+    AddSignalLines(batch, a, lim);
+}
+
+void SendSurveyToAuxThenBatchToCmd(const CommandBatch& surveyAlone, const CommandBatch& batch) {
+    if (surveyAlone.Size() > 0) SendToAuxSocket(surveyAlone.Data(), surveyAlone.Size());
+    SendBatchToCmdSocket(batch.Data(), batch.Size());
 }
 
 // The sensor-source builders in g_portPara's order.
@@ -86,11 +154,14 @@ struct HeartbeatLink {
 }  // namespace
 
 void SendAllParams() {
+    float sensorValue = 0.0f;
+    const bool sensorValid = ReadSensorSoundSpeed(sensorValue);
     CommandBatch batch(kSonarBatchLimit);
     {
         std::lock_guard<std::mutex> paramLock(g_paramLock);
         AcqParamBlock a = g_acqParams.Get();
-        AddPanelParams(batch, a, g_workParams.Get(), g_modelLimits.Get(), g_devState.GetDeviceModel());
+        AddPanelParams(batch, a, g_workParams.Get(), g_modelLimits.Get(), g_devState.GetDeviceModel(), sensorValid,
+                       sensorValue);
         g_acqParams.Set(a);
     }
     SendBatchToCmdSocket(batch.Data(), batch.Size());
@@ -156,26 +227,113 @@ void SendTvgUpdate() {
             ? platform::SaturatingCast<uint32_t>(static_cast<double>(g_devState.GetSmoothedDepth()) *
                                                  g_systemCfg.TvgOffsetScale * 1000000.0)
             : static_cast<uint32_t>(g_systemCfg.TvgOffsetFixValue);
-    const AcqParamBlock a = g_acqParams.Update([tvgDepth](AcqParamBlock& b) {
-        b.tvgDepth = tvgDepth;
-        return b;
-    });
-    CommandBatch batch(kSonarBatchLimit);
-    batch.Add(BuildCmdParasyncBegin);
-    batch.Add(BuildCmdTvgPara, a.tvgDepth, AsInt(a.tvgPara2), a.absorption, a.spreading);
-    batch.Add(BuildCmdParasyncEnd);
-    SendBatchToCmdSocket(batch.Data(), batch.Size());
+    g_acqParams.Update([tvgDepth](AcqParamBlock& b) { b.tvgDepth = tvgDepth; });
+    SendTvgPara();
+    SendSoundSpeedParams();
+}
+
+char ReserveSelectionChar(int32_t entry) {
+    if (entry >= 1 && entry <= 9) return static_cast<char>('0' + entry);
+    if (entry >= 10 && entry <= 15) return static_cast<char>('A' + (entry - 10));
+    return '0';
+}
+
+int32_t ReserveSelectionEntry(std::string_view value) {
+    if (value.size() < 2) return 0;
+    const char c = value[1];
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
 }
 
 void ApplyReserveSelection(int32_t entry) {
-    if (entry < 1) return;
-    const char selected = entry <= 9 ? static_cast<char>('0' + entry) : static_cast<char>('A' + (entry - 10));
-    const std::string value = g_acqParams.Update([selected](AcqParamBlock& a) {
-        if (a.reserveValue.size() >= 2) a.reserveValue[1] = selected;
+    const char selected = ReserveSelectionChar(entry);
+    const std::optional<std::string> value = g_acqParams.Update([selected](AcqParamBlock& a) -> std::optional<std::string> {
+        if (a.reserveValue.size() < 2) return std::nullopt;
+        a.reserveValue[1] = selected;
         return a.reserveValue;
     });
-    char cmd[kCmdBufferSize];
-    int len = 0;
-    if (BuildCmdReserve(cmd, sizeof cmd, value, len) == 0) SendToCmdSocket(cmd, static_cast<std::size_t>(len));
-    WriteSystemCfgReserveVal(value);
+    if (!value) return;
+    SendReserveCmd();
+    WriteSystemCfgReserveVal(*value);
+}
+
+void SendGainRange() {
+    SendBracketed(kSonarBatchLimit,
+                  [](CommandBatch& b, const AcqParamBlock& a) { b.Add(BuildCmdGainRange, a.gain, a.gainRange2); });
+}
+
+void SendBeamFormPara() {
+    const int32_t model = g_devState.GetDeviceModel();
+    SendBracketed(kSonarBatchLimit, [model](CommandBatch& b, const AcqParamBlock& a) {
+        b.Add(BuildCmdBeamformPara, AsInt(a.beamModeIdx), model, a.openAngleDeg);
+    });
+}
+
+void SendTvgPara() {
+    SendBracketed(kSonarBatchLimit, [](CommandBatch& b, const AcqParamBlock& a) {
+        b.Add(BuildCmdTvgPara, a.tvgDepth, AsInt(a.tvgPara2), a.absorption, a.spreading);
+    });
+}
+
+void SendEmitBeamWidth() {
+    SendBracketed(kSonarBatchLimit,
+                  [](CommandBatch& b, const AcqParamBlock& a) { b.Add(BuildCmdEmitBeamWidth, a.emitBeamMask); });
+}
+
+void SendReserveCmd() {
+    SendBracketed(kReserveBatchLimit, [](CommandBatch& b, const AcqParamBlock& a) {
+        b.Add([&a](char* d, int c, int& l) { return BuildCmdReserve(d, c, a.reserveValue, l); });
+    });
+}
+
+void SendSignalParams() {
+    CommandBatch batch(kSonarBatchLimit), survey(kSonarBatchLimit);
+    {
+        std::lock_guard<std::mutex> paramLock(g_paramLock);
+        AcqParamBlock a = g_acqParams.Get();
+        AddTimedLines(batch, survey, a, g_modelLimits.Get());
+        batch.Add(BuildCmdPcTransCh, a.pcTransCh);
+        batch.Add(BuildCmdParasyncEnd);
+        g_acqParams.Set(a);
+    }
+    SendSurveyToAuxThenBatchToCmd(survey, batch);
+}
+
+bool SendSoundSpeedParams() {
+    float sensorValue = 0.0f;
+    const bool sensorValid = ReadSensorSoundSpeed(sensorValue);
+    CommandBatch batch(kSonarBatchLimit), survey(kSonarBatchLimit);
+    {
+        std::lock_guard<std::mutex> paramLock(g_paramLock);
+        AcqParamBlock a = g_acqParams.Get();
+        ChooseSoundSpeed(a, g_workParams.Get(), sensorValid, sensorValue);
+        const bool changed = std::fabs(a.soundSpeed - a.timingSoundSpeed) > kSoundSpeedChange;
+        if (!changed) {
+            g_acqParams.Set(a);
+            return false;
+        }
+        AddTimedLines(batch, survey, a, g_modelLimits.Get());
+        batch.Add(BuildCmdPcTransCh, a.pcTransCh);
+        batch.Add(BuildCmdSvsPara, 0, a.soundSpeed);
+        batch.Add(BuildCmdParasyncEnd);
+        g_acqParams.Set(a);
+    }
+    SendBatchToCmdSocket(batch.Data(), batch.Size());
+    return true;
+}
+
+void SendSurveyResendBatch() {
+    CommandBatch batch(kSonarBatchLimit), survey(kSonarBatchLimit);
+    {
+        std::lock_guard<std::mutex> paramLock(g_paramLock);
+        AcqParamBlock a = g_acqParams.Get();
+        AddTimedLines(batch, survey, a, g_modelLimits.Get());
+        batch.Add(BuildCmdPcTransCh, a.pcTransCh);
+        batch.Add(BuildCmdGainRange, a.gain, a.gainRange2);
+        batch.Add(BuildCmdEmitBeamWidth, a.emitBeamMask);
+        batch.Add(BuildCmdParasyncEnd);
+        g_acqParams.Set(a);
+    }
+    SendSurveyToAuxThenBatchToCmd(survey, batch);
 }

@@ -5,7 +5,9 @@
 // user-interface thread; each send goes out only while its link is up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // The full parameter batch from g_acqParams (its timing run first), without
 // a start command, on the sonar command connection.
@@ -24,13 +26,47 @@ void SendLinkHeartbeat();
 // runs, stops its pinging until a rate is chosen again.
 void SetMaxPingRate(int32_t rate);
 
-// The TVG depth from the smoothed depth (TvgOffsetMode 0) or the fixed value,
-// sent as tvgpara between parasync 0 and 1; only while the data source is the
-// device.
+// The TVG depth from the smoothed depth (TvgOffsetMode 0) or the fixed value
+// into the block, then SendTvgPara and SendSoundSpeedParams; only while the
+// data source is the device.
 void SendTvgUpdate();
 
-// The reserve selector's entry 1..9 gives the characters "1".."9", 10 and up
-// the letters from "A": it replaces the second character of the reserve
-// value, the reserve command is sent and the value saved in SystemCfg.ini.
-// Entries below 1 do nothing.
+// The reserve selector (the window type): entry 0 is the character "0",
+// 1..9 "1".."9", 10..15 "A".."F" (other entries "0"). It replaces the second
+// character of the reserve value, the reserve batch is sent and the value
+// saved in SystemCfg.ini; a value shorter than two characters is left as it
+// is and nothing is sent.
 void ApplyReserveSelection(int32_t entry);
+char ReserveSelectionChar(int32_t entry);
+// The entry of a reserve value's second character ("0".."9", "A".."F"); any
+// other character, or a value shorter than two characters, gives 0.
+int32_t ReserveSelectionEntry(std::string_view value);
+
+// The panel's batches on the sonar command connection, each between parasync
+// 0 and parasync 1, built from g_acqParams.
+// gainrange with the gain and its limit word.
+void SendGainRange();
+// beamformpara with the beam mode, the device model and the opening angle.
+void SendBeamFormPara();
+// tvgpara with the TVG depth and word, absorption and spreading.
+void SendTvgPara();
+// emitbeamwidth with the emit-beam word.
+void SendEmitBeamWidth();
+// The reserve line, in a batch of at most 256 bytes.
+inline constexpr std::size_t kReserveBatchLimit = 256;
+void SendReserveCmd();
+// The timing run, then survey, desample 1 and 2, signal and freq, pctransch.
+// The survey line goes by itself to the peripheral unit first.
+void SendSignalParams();
+// The sound speed of the batches (the velocimeter's filtered value, else the
+// last one it gave, 1500 m/s before any; or the manual ACVELOCITY / 10)
+// becomes the block's. Only when it differs by more than 0.01 m/s from the
+// one the timing last ran with: the timing run, then survey, desample 1 and
+// 2, signal and freq, pctransch and svspara with 0 and the speed. True when
+// the batch was built.
+inline constexpr float kSoundSpeedChange = 0.01f;
+bool SendSoundSpeedParams();
+// The survey parameters again: the timed lines as SendSignalParams (the
+// survey line to the peripheral unit too), pctransch, gainrange and
+// emitbeamwidth.
+void SendSurveyResendBatch();
