@@ -43,3 +43,12 @@ inline constexpr unsigned WM_ATT_UPDATE = 0x4CB;         // g_attBuf
 inline constexpr unsigned WM_HEADING_UPDATE = 0x4CC;     // g_headingBuf
 inline constexpr unsigned WM_GNSS_UPDATE = 0x4CD;        // g_gnssBuf
 inline constexpr unsigned WM_SOUNDSPEED_UPDATE = 0x4D3;  // g_soundSpeedBuf
+
+// Messages of the work-parameter panel.
+// The main view changed its depth scale: wParam 1 take the block's shallow
+// gate, 2 its deep gate.
+inline constexpr unsigned WM_DEPTHSCALE_UPDATE = 0x468;
+// Send the survey parameters again (wParam 0), start work (1) or stop it (2).
+inline constexpr unsigned WM_RESEND_SURVEY_PARAMS = 0x4D0;
+// Apply the panel's current automatic advice; both parameters 0.
+inline constexpr unsigned WM_AUTOPARA_UPDATE = 0x4D5;
