@@ -50,6 +50,8 @@
 #include "ui/frame/SettingsLibrary.h"
 #include "ui/frame/UserSplitterWndEx.h"
 #include "ui/frame/WorkParaWnd.h"
+#include "ui/panel/UserWorkParaView.h"
+#include "ui/panel/ZorvikMessageBoxes.h"
 #include "ui/replay/ReplayControlView.h"
 
 namespace ui {
@@ -193,9 +195,8 @@ private:
 CMainFrame::CMainFrame(CTamsenUi& ui)
     : m_ui(ui),
       m_firmwareCheck(g_firmwareCheck, FirmwareCheckActions{
-                                           // The firmware warning box goes in here.
-                                           {},
-                                           {},
+                                           [this](int kind) { FirmwareWarnBox().Show(this, kind); },
+                                           [] { FirmwareWarnBox().Close(); },
                                            [this] { m_ui.OnCommand(ID_STOP_WORK); },
                                            [] { SendStopBatch(); },
                                            [] { SendSonarParamBatch(); },
@@ -315,6 +316,7 @@ void CMainFrame::CreateDockingWindows() {
     });
 
     m_workPara = new CWorkParaWnd(this);
+    m_workPara->SetPanel(new CUserWorkParaView);
     m_workPara->SetReplayBar(new CReplayControlView(m_workPara));
     addDockWidget(Qt::BottomDockWidgetArea, m_workPara);
     resizeDocks({m_workPara}, {height() / 6}, Qt::Vertical);
