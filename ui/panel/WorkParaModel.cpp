@@ -468,7 +468,7 @@ Actions WorkParaModel::ApplySliderValue(Slider s, int32_t pos) {
             if (pos == w.RangeLevel) break;
             const int32_t metres = g_mapRangeLevel2Range.Lookup(pos);
             g_acqParams.Update([metres](AcqParamBlock& a) { a.rangeM = static_cast<uint32_t>(metres); });
-            const bool working = g_sonarRunning.load() != 0;
+            const bool working = g_bWorking.load() != 0;
             g_workParams.Update([pos, working](WorkParams& c) {
                 c.RangeLevel = pos;
                 if (!working) c.maxRange = pos;

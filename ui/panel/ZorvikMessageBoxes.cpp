@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/AppLanguage.h"
-#include "core/app/RunFlags.h"
+#include "ui/frame/FirmwareCheck.h"
 
 namespace ui {
 
@@ -19,20 +19,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        g_firmwareWarnClosed.store(1);
+        g_firmwareCheck.warnClosed.store(1);
         QDialog::closeEvent(event);
     }
 };
 
 QString WarnText(int32_t kind) {
-    if (kind == 1) return QString::fromUtf8("未获取固件版本");
-    if (kind == 2) return QString::fromUtf8("固件版本低，\n\n请更新固件或使用对应的显控软件");
+    if (kind == kWarnVersionMissing) return QString::fromUtf8("未获取固件版本");
+    if (kind == kWarnVersionTooOld) return QString::fromUtf8("固件版本低，\n\n请更新固件或使用对应的显控软件");
     return QString::fromUtf8("固件版本与显控软件版本不兼容");
 }
 
 }  // namespace
 
-void CZorvikWarnMessageBox::Show(QWidget* parent) {
+void CZorvikWarnMessageBox::Show(QWidget* parent, int kind) {
     if (!m_window) {
         m_window = new WarnWindow(parent);
         m_window->setWindowTitle(QString::fromUtf8(kCaption));
@@ -46,17 +46,16 @@ void CZorvikWarnMessageBox::Show(QWidget* parent) {
         m_window->resize(320, 130);
     }
     m_text = WarnText(0);
-    if (g_firmwareWarnShown.load()) return;
-    m_text = WarnText(g_firmwareWarnKind.load());
+    if (g_firmwareCheck.warnShown.load()) return;
+    m_text = WarnText(kind);
     m_label->setText(m_text);
     m_window->show();
-    g_firmwareWarnShown.store(1);
-    g_firmwareWarnClosed.store(0);
+    g_firmwareCheck.warnShown.store(1);
+    g_firmwareCheck.warnClosed.store(0);
 }
 
-void CZorvikWarnMessageBox::CloseIfShown() {
-    if (m_window && !g_firmwareWarnClosed.load() && m_window->isVisible()) m_window->close();
-    g_firmwareWarnShown.store(0);
+void CZorvikWarnMessageBox::Close() {
+    if (m_window && m_window->isVisible()) m_window->close();
 }
 
 void CZorvikMessageBox::Show(QWidget* parent) {

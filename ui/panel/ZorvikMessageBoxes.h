@@ -12,19 +12,19 @@ class QWidget;
 
 namespace ui {
 
-// The firmware warning box ("信息提示", no buttons). The shown and closed
-// flags are g_firmwareWarnShown and g_firmwareWarnClosed (core/app/RunFlags.h).
+// The firmware warning box ("信息提示", no buttons). Its shown and closed
+// flags are those of the frame's firmware check (g_firmwareCheck).
 class CZorvikWarnMessageBox {
 public:
     static constexpr const char* kCaption = "信息提示";
 
-    // Shows the warning for g_firmwareWarnKind unless it is showing already
-    // (a second report leaves the first text on the screen). The window is
-    // made with `parent` the first time.
-    void Show(QWidget* parent);
-    // The frame's close when a check finds the firmware compatible: a box the
-    // user has not closed is closed; the shown flag is cleared either way.
-    void CloseIfShown();
+    // Shows the warning of a kind (kWarnVersionMissing, kWarnVersionTooOld,
+    // others the general text) unless it is showing already (a second report
+    // leaves the first text on the screen). The window is made with `parent`
+    // the first time.
+    void Show(QWidget* parent, int kind);
+    // The frame's close when a check finds the firmware compatible.
+    void Close();
 
     // The text the box holds, and its window (null before the first Show).
     const QString& Text() const { return m_text; }

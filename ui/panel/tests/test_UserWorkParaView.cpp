@@ -28,6 +28,7 @@
 #include "core/processing/AlgoThread.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sonar/SonarRecv.h"
+#include "ui/frame/FirmwareCheck.h"
 #include "ui/panel/UserWorkParaView.h"
 #include "ui/panel/ZorvikMessageBoxes.h"
 #include "ui/tests/UiTestSupport.h"
@@ -209,48 +210,61 @@ TEST_F(PanelViewTest, PictureInBothLanguages) {
     }
 }
 
+// The box driven by the frame's real firmware check.
 TEST(FirmwareWarnBox, ShowCloseAndShowAgain) {
     ui_test::TestApp();
-    g_firmwareWarnShown.store(0);
-    g_firmwareWarnClosed.store(0);
+    ui::g_firmwareCheck.warnShown.store(0);
+    ui::g_firmwareCheck.warnClosed.store(0);
     ui::CZorvikWarnMessageBox box;
     QWidget parent;
+    ui::CFirmwareCheck check(ui::g_firmwareCheck, ui::FirmwareCheckActions{
+                                                  [&](int kind) { box.Show(&parent, kind); },
+                                                  [&] { box.Close(); },
+                                                  {},
+                                                  {},
+                                                  {},
+                                              });
+    const ui::FirmwareCheckContext idle{true, false, DS_SIMULATION};
+    auto label = [&box] { return box.Window()->findChild<QLabel*>()->text(); };
 
-    g_firmwareWarnKind.store(2);
-    box.Show(&parent);
+    check.Check("V1.0.0.0", idle);  // too old
     ASSERT_NE(nullptr, box.Window());
     EXPECT_TRUE(box.Window()->isVisible());
     EXPECT_EQ(QString::fromUtf8("信息提示"), box.Window()->windowTitle());
     const QString tooOld = QString::fromUtf8("固件版本低，\n\n请更新固件或使用对应的显控软件");
-    EXPECT_EQ(tooOld, box.Window()->findChild<QLabel*>()->text());
-    EXPECT_EQ(1, g_firmwareWarnShown.load());
+    EXPECT_EQ(tooOld, label());
+    EXPECT_EQ(1, ui::g_firmwareCheck.warnShown.load());
 
     // A second report while it shows leaves the first text on the screen.
-    g_firmwareWarnKind.store(1);
-    box.Show(&parent);
-    EXPECT_EQ(tooOld, box.Window()->findChild<QLabel*>()->text());
+    check.Check("", idle);
+    EXPECT_EQ(tooOld, label());
 
     // The user closes it: further reports leave it closed.
     box.Window()->close();
-    EXPECT_EQ(1, g_firmwareWarnClosed.load());
+    EXPECT_EQ(1, ui::g_firmwareCheck.warnClosed.load());
     EXPECT_FALSE(box.Window()->isVisible());
-    box.Show(&parent);
+    check.Check("V1.0.0.0", idle);
     EXPECT_FALSE(box.Window()->isVisible());
 
-    // A passing check clears the shown flag without a close; the next report
-    // shows the box with its new text.
-    box.CloseIfShown();
-    EXPECT_EQ(0, g_firmwareWarnShown.load());
-    box.Show(&parent);
+    // A passing check clears the shown flag; the next report shows the box
+    // again with its new text.
+    check.Check("V1.2.14.9", idle);
+    EXPECT_EQ(0, ui::g_firmwareCheck.warnShown.load());
+    check.Check("", idle);
     EXPECT_TRUE(box.Window()->isVisible());
-    EXPECT_EQ(QString::fromUtf8("未获取固件版本"), box.Window()->findChild<QLabel*>()->text());
-    EXPECT_EQ(0, g_firmwareWarnClosed.load());
+    EXPECT_EQ(QString::fromUtf8("未获取固件版本"), label());
 
-    // The frame's close of a box the user left open.
-    box.CloseIfShown();
+    // A passing check closes a box the user left open.
+    check.Check("V1.2.14.9", idle);
     EXPECT_FALSE(box.Window()->isVisible());
-    EXPECT_EQ(0, g_firmwareWarnShown.load());
-    g_firmwareWarnClosed.store(0);
+    EXPECT_EQ(0, ui::g_firmwareCheck.warnShown.load());
+
+    // The texts are the same in both interface languages.
+    g_bEnglish.store(1);
+    check.Check("", idle);
+    EXPECT_EQ(QString::fromUtf8("未获取固件版本"), label());
+    g_bEnglish.store(0);
+    check.Check("V1.2.14.9", idle);
 }
 
 TEST(PanelMessageBox, ShowsTheCurrentTextAndHides) {

@@ -67,6 +67,7 @@ protected:
     }
     void TearDown() override {
         g_sonarRunning.store(0);
+        g_bWorking.store(0);
         ConfigTest::TearDown();
     }
 
@@ -207,8 +208,8 @@ TEST_F(ModelTest, WhichBatchEachSliderSends) {
     EXPECT_EQ(std::vector<Action>{Action::SendSoundSpeed}, m_model.CommitSlider(Slider::SoundSpeed, 14900).list);
     EXPECT_FLOAT_EQ(1490.0f, g_acqParams.Get().soundSpeed);
 
-    // While the sonar works the range leaves the shown range alone.
-    g_sonarRunning.store(1);
+    // While work runs the range leaves the shown range alone.
+    g_bWorking.store(1);
     EXPECT_EQ(std::vector<Action>{Action::SendSignal}, m_model.CommitSlider(Slider::Range, 9).list);
     EXPECT_EQ(40u, g_displayPara.DepthScaleRange);
 }
