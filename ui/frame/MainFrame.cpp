@@ -369,6 +369,7 @@ void CMainFrame::StartTimers() {
 void CMainFrame::StopTimers() {
     for (QTimer* t : m_timers)
         if (t) t->stop();
+    if (auto* panel = m_workPara ? qobject_cast<CUserWorkParaView*>(m_workPara->Panel()) : nullptr) panel->StopTimers();
 }
 
 void CMainFrame::LoadAccelerators() {
