@@ -346,6 +346,10 @@ void CUserWorkParaView::HandleMessage(unsigned msg, std::uintptr_t wParam, std::
     ShowState();
 }
 
+void CUserWorkParaView::StopTimers() {
+    for (QTimer* t : {m_heartbeat, m_diskCheck, m_tvg, m_advice}) t->stop();
+}
+
 void CUserWorkParaView::OnHeartbeatTimer() {
     if (g_devState.GetDataSource() == DS_DEVICE) SendLinkHeartbeat();
 }
@@ -361,7 +365,8 @@ void CUserWorkParaView::OnDiskCheckTimer() {
             PanelMessageBox().Show(window());
         }
     }
-    m_diskCheck->start(kDiskCheckMs);
+    // Again in 30 s, unless the close stopped the timers meanwhile.
+    if (m_heartbeat->isActive()) m_diskCheck->start(kDiskCheckMs);
 }
 
 void CUserWorkParaView::OnTvgTimer() { SendTvgUpdate(); }

@@ -43,6 +43,9 @@ public:
     QLineEdit* ShallowGateEdit() const { return m_shallowEdit; }
     QLineEdit* GateAngleEdit() const { return m_angleEdit; }
 
+    // Stops the four timers (the program's close).
+    void StopTimers();
+
     // The timers' steps, also run by tests.
     void OnHeartbeatTimer();
     void OnDiskCheckTimer();
