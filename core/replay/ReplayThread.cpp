@@ -22,9 +22,9 @@ void Pause(ThreadCtrl& ctrl, int ms)
     platform::WaitAny({&ctrl.StopEvent()}, static_cast<uint32_t>(std::max(ms, 0)));
 }
 
-// Shows the record group at the current index; true when the step went on
-// (false: the end of the file was reached).
-bool ReplayStep(CReplayAccumulator& acc, uint32_t state)
+// Shows the record group at the current index; at the end of the file marks
+// the play state as at the end instead.
+void ReplayStep(CReplayAccumulator& acc, uint32_t state)
 {
     CReplayControl& bar = g_replayControl;
     if (bar.m_positionChosen.exchange(0))
@@ -34,7 +34,7 @@ bool ReplayStep(CReplayAccumulator& acc, uint32_t state)
     if (pos >= count) {
         if (bar.ChangePlayState(state, kReplayAtEnd))
             platform::PostWindowMessage(kReplayWnd, WM_REPLAY_SHOW_START, 0, 0);
-        return false;
+        return;
     }
     ReplayIndexEntry entry;
     if (g_devState.GetReplayEntry(pos, entry))
@@ -45,7 +45,6 @@ bool ReplayStep(CReplayAccumulator& acc, uint32_t state)
                                 bar.m_dragging.load() ? 0 : 1);
     if (state == kReplayPlaying)
         g_devState.SetReplayPos(std::min(pos + 1, count));
-    return true;
 }
 
 // The stop (and the end of replay): back to the start, idle.
@@ -104,8 +103,8 @@ void ReplayThreadProc(ThreadCtrl& ctrl)
     while (ctrl.WaitForWork()) {
         const uint32_t state = bar.PlayState();
         if (state == kReplayPlaying || state == kReplayShowPrevious || state == kReplayShowNext) {
-            if (ReplayStep(acc, state))
-                Pause(ctrl, g_devState.GetReplayIntervalMs());
+            ReplayStep(acc, state);
+            Pause(ctrl, g_devState.GetReplayIntervalMs());
             continue;
         }
         if (state == kReplayStopPending && bar.ChangePlayState(kReplayStopPending, kReplayIdle))

@@ -308,4 +308,23 @@ TEST_F(ReplayFileTest, PlayStatesThroughTheThread)
     EXPECT_FALSE(g_replayControl.FileOpen());
 }
 
+TEST_F(ReplayFileTest, EndOfFileWaitsTheReplayIntervalLikeAnyStep)
+{
+    WriteFile({GnssRecord(1, 1, 1)});
+    g_devState.SetReplayPos(1);
+    g_devState.SetReplayIntervalMs(600000);
+    StartReplay();
+    g_replayControl.SetPlayState(kReplayPlaying);
+    ASSERT_TRUE(WaitUntil([] { return g_replayControl.PlayState() == kReplayAtEnd; }));
+    // The thread sleeps out the interval before it looks at the bar again,
+    // so a stop pressed now is not carried out yet.
+    g_replayControl.SetPlayState(kReplayStopPending);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(kReplayStopPending, g_replayControl.PlayState());
+    // Leaving replay ends the sleep at once.
+    StopReplay();
+    EXPECT_EQ(kReplayIdle, g_replayControl.PlayState());
+    EXPECT_EQ(0, GnssPosts());
+}
+
 }  // namespace
