@@ -67,6 +67,9 @@ constexpr int kToolbarImageSize = 32;
 constexpr int kUserImageCount = 12;
 constexpr qint64 kUserImagesMaxBytes = 819200;
 constexpr const char* kUserImagesFile = "allusertoolbar.bmp";
+// The toolbar button style bit that makes a button a check box; style 0 is a
+// plain push button.
+constexpr int kButtonStyleCheckBox = 0x0002;
 // The quick marks' profile file in the working folder.
 constexpr const char* kMarkFileName = "QuickMark.ini";
 
@@ -247,12 +250,22 @@ void CMainFrame::CreateActions() {
         action->setToolTip(Tr(c.tip));
         action->setStatusTip(Tr(c.tip));
         action->setCheckable(c.checkable);
-        if (c.place == CommandPlace::Toolbar) action->setIcon(BuiltInIcon(c.id));
+        if (c.place == CommandPlace::Toolbar) {
+            action->setIcon(BuiltInIcon(c.id));
+            m_toolbarImages.push_back(action->icon());
+        }
         const int id = c.id;
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         addAction(action);
         m_actions[id] = action;
     }
+    // After the buttons' own images: the first button's image in replay.
+    m_toolbarImages.push_back(QApplication::style()->standardIcon(QStyle::SP_MediaSeekForward));
+}
+
+QIcon CMainFrame::ToolbarImage(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_toolbarImages.size()) return {};
+    return m_toolbarImages[static_cast<std::size_t>(index)];
 }
 
 void CMainFrame::CreateToolBar() {
@@ -347,7 +360,8 @@ void CMainFrame::LoadUserToolbarImages() {
         const int x = position * kToolbarImageSize;
         if (x + kToolbarImageSize > strip.width()) break;
         QPixmap image = QPixmap::fromImage(strip.copy(x, 0, kToolbarImageSize, kToolbarImageSize));
-        m_actions[c.id]->setIcon(QIcon(image));
+        m_toolbarImages[static_cast<std::size_t>(position)] = QIcon(image);
+        m_actions[c.id]->setIcon(m_toolbarImages[static_cast<std::size_t>(position)]);
         ++position;
     }
 }
@@ -615,6 +629,8 @@ void CMainFrame::ShowWorkMode(const WorkModeLook& look) {
     if (!button) return;
     button->setText(QString::fromStdString(look.buttonText));
     button->setToolTip(button->text());
+    button->setIcon(ToolbarImage(look.buttonImage));
+    button->setCheckable((look.buttonStyle & kButtonStyleCheckBox) != 0);
 }
 
 void CMainFrame::ResetReplayStatusPanes() {

@@ -12,12 +12,14 @@
 // a close during start-up only asks start-up to stop.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/work/WorkModeView.h"
 #include "ui/adapters/NetAdapter.h"
@@ -58,6 +60,9 @@ public:
     // is enabled; false when it is not.
     bool RunCommand(int id);
     QAction* Action(int id) const;
+    // The toolbar's image list: each toolbar button's image in button order,
+    // then the first button's replay image; empty outside the list.
+    QIcon ToolbarImage(int index) const;
     // Recomputes every command's enabled and checked state from the flags.
     void UpdateCommandStates();
     CommandFlags CurrentCommandFlags() const;
@@ -126,6 +131,7 @@ private:
 
     CTamsenUi& m_ui;
     std::map<int, QAction*> m_actions;
+    std::vector<QIcon> m_toolbarImages;
     std::map<int, void (CMainFrame::*)()> m_handlers;
     QToolBar* m_toolbar = nullptr;
     QMenu* m_helpMenu = nullptr;

@@ -180,6 +180,21 @@ TEST_F(MainFrameTest, ModeSwitchReachesThePaneAndTheFirstButton) {
     EXPECT_EQ(WorkModeFrame(), nullptr);
 }
 
+TEST_F(MainFrameTest, ModeSwitchGivesTheFirstButtonItsImage) {
+    CMainFrame* frame = Create();
+    QAction* first = frame->ToolBar()->actions().front();
+    const qint64 liveImage = frame->ToolbarImage(0).cacheKey();
+    const qint64 replayImage = frame->ToolbarImage(14).cacheKey();
+    ASSERT_FALSE(frame->ToolbarImage(14).isNull());
+    ASSERT_NE(liveImage, replayImage);
+    WorkModeFrame()->ShowWorkMode(ReplayModeLook(false));
+    EXPECT_EQ(first->icon().cacheKey(), replayImage);
+    EXPECT_FALSE(first->isCheckable());
+    WorkModeFrame()->ShowWorkMode(RealTimeModeLook(false));
+    EXPECT_EQ(first->icon().cacheKey(), liveImage);
+    EXPECT_FALSE(first->isCheckable());
+}
+
 TEST_F(MainFrameTest, EnglishTexts) {
     CEnglishResources english;
     ASSERT_TRUE(english.Load(std::filesystem::path(TAMSEN_PROGRAM_DIR) / "TamsenMultiLang.qm"));
