@@ -134,15 +134,6 @@ constexpr PortSource kPortSources[] = {
     {BuildCmdHeadSource, &PortPara::Gyro},     {BuildCmdSvsSource, &PortPara::Svs},
 };
 
-// One sysrun line on the command and the peripheral-unit connections.
-void SendSysrunToBoth(int (*build)(char*, int, int&)) {
-    char cmd[kCmdBufferSize];
-    int len = 0;
-    if (build(cmd, sizeof cmd, len) != 0) return;
-    SendToCmdSocket(cmd, static_cast<std::size_t>(len));
-    SendToAuxSocket(cmd, static_cast<std::size_t>(len));
-}
-
 struct HeartbeatLink {
     SonarConnection& conn;
     StatusEntry entry;
@@ -207,17 +198,32 @@ void SendLinkHeartbeat() {
     }
 }
 
+bool SendSysrunToBoth(int (*build)(char*, int, int&), SysrunOrder order) {
+    char cmd[kCmdBufferSize];
+    int len = 0;
+    if (build(cmd, sizeof cmd, len) != 0) return false;
+    const auto n = static_cast<std::size_t>(len);
+    if (order == SysrunOrder::CommandFirst) {
+        SendToCmdSocket(cmd, n);
+        SendToAuxSocket(cmd, n);
+    } else {
+        SendToAuxSocket(cmd, n);
+        SendToCmdSocket(cmd, n);
+    }
+    return true;
+}
+
 void SetMaxPingRate(int32_t rate) {
     if (rate == 0) {
         g_maxRateOff.store(1);
         if (g_sonarRunning.load() == 1) {
-            SendSysrunToBoth(BuildCmdSysrunOff);
+            SendSysrunToBoth(BuildCmdSysrunOff, SysrunOrder::CommandFirst);
             g_pingResumePending.store(1);
         }
         return;
     }
     g_maxRateOff.store(0);
-    if (g_pingResumePending.load() == 1 && g_sonarRunning.load() == 1) SendSysrunToBoth(BuildCmdSysrunOn);
+    if (g_pingResumePending.load() == 1 && g_sonarRunning.load() == 1) SendSysrunToBoth(BuildCmdSysrunOn, SysrunOrder::CommandFirst);
 }
 
 void SendTvgUpdate() {

@@ -22,6 +22,13 @@ void SendAmDataEnable();
 // marks the link up (and normal), anything else marks it down (abnormal).
 void SendLinkHeartbeat();
 
+// Which of the two connections a sysrun line goes to first.
+enum class SysrunOrder { CommandFirst, PeripheralFirst };
+// The sysrun line made by `build` on the command and the peripheral-unit
+// connections in `order`, each while its link is up; false (nothing sent)
+// when the line cannot be built.
+bool SendSysrunToBoth(int (*build)(char*, int, int&), SysrunOrder order);
+
 // The user's maximum ping rate: 0 turns the rate off and, while the sonar
 // runs, stops its pinging until a rate is chosen again.
 void SetMaxPingRate(int32_t rate);

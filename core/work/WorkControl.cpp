@@ -6,7 +6,6 @@
 #include "core/app/RunFlags.h"
 #include "core/app/WindowTargets.h"
 #include "core/commands/AcqParams.h"
-#include "core/commands/CommandSend.h"
 #include "core/commands/PanelBatches.h"
 #include "core/commands/SonarCommands.h"
 #include "core/commands/TextRecv.h"
@@ -178,24 +177,15 @@ void SendSysrunOn()
         }
         return;
     }
-    char cmd[kCmdBufferSize];
-    int len = 0;
-    if (BuildCmdSysrunOn(cmd, sizeof cmd, len) != 0)
-        return;
-    g_sonarRunning = 1;
-    g_bWorking = 1;
-    SendToAuxSocket(cmd, static_cast<std::size_t>(len));
-    SendToCmdSocket(cmd, static_cast<std::size_t>(len));
+    if (SendSysrunToBoth(BuildCmdSysrunOn, SysrunOrder::PeripheralFirst)) {
+        g_sonarRunning = 1;
+        g_bWorking = 1;
+    }
 }
 
 void SendSysrunOff()
 {
-    char cmd[kCmdSysrunOffCapacity];
-    int len = 0;
-    if (BuildCmdSysrunOff(cmd, sizeof cmd, len) != 0)
-        return;
-    SendToCmdSocket(cmd, static_cast<std::size_t>(len));
-    SendToAuxSocket(cmd, static_cast<std::size_t>(len));
+    SendSysrunToBoth(BuildCmdSysrunOff, SysrunOrder::CommandFirst);
 }
 
 void StopWork()
