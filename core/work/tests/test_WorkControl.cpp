@@ -60,6 +60,7 @@ protected:
         SetupRecorders();
         BuildAcqParamBlock();
         g_sonarRunning = 0;
+        g_bWorking = 0;
         g_pingResumePending = 0;
         g_maxRateOff = 0;
         g_inReplayMode = 0;
@@ -81,6 +82,7 @@ protected:
         StopSonarRecv();
         g_devState.SetDataSource(DS_DEVICE);
         g_maxRateOff = 0;
+        g_bWorking = 0;
         DeviceServerTest::TearDown();
     }
 
@@ -161,11 +163,12 @@ TEST_F(WorkControlTest, StartWithTheMaximumRateOffWaitsForTheUsersChoice)
         int answer;
         uint8_t running;  // g_sonarRunning afterwards
         uint8_t pending;  // g_pingResumePending afterwards
-    };
+    };  // g_bWorking follows g_sonarRunning
     for (const Case c : {Case{platform::IDNO, 0, 0}, Case{platform::IDYES, 1, 1}}) {
         SCOPED_TRACE(c.answer);
         ConnectAll();
         g_sonarRunning = 0;
+        g_bWorking = 0;
         g_pingResumePending = 0;
         g_maxRateOff = 1;
         AnswerBoxes(c.answer);
@@ -174,6 +177,7 @@ TEST_F(WorkControlTest, StartWithTheMaximumRateOffWaitsForTheUsersChoice)
         EXPECT_EQ(std::vector<std::string>{std::string(LoadStringText(115))}, m_boxTexts);
         EXPECT_TRUE(Recording());
         EXPECT_EQ(c.running, g_sonarRunning.load());
+        EXPECT_EQ(c.running, g_bWorking.load());
         EXPECT_EQ(c.pending, g_pingResumePending.load());
         // The batches went out, the start command did not.
         const std::string cmd = m_sonar.ReadThrough(kParamBatchEnd);
@@ -191,6 +195,7 @@ TEST_F(WorkControlTest, StopSendsTheStopCommandClosesTheFilesAndClearsRunning)
 {
     ConnectAll();
     StartWork();
+    EXPECT_EQ(1, g_bWorking.load());
     m_sonar.ReadThrough(kSysrunOn);
     m_unit.ReadThrough(kSysrunOn);
     StopWork();
@@ -198,6 +203,7 @@ TEST_F(WorkControlTest, StopSendsTheStopCommandClosesTheFilesAndClearsRunning)
     EXPECT_EQ(kSysrunOff, m_unit.ReadThrough(kSysrunOff));
     EXPECT_FALSE(g_procRecorder.IsRecording() || g_rawRecorder.IsRecording());
     EXPECT_EQ(0, g_sonarRunning.load());
+    EXPECT_EQ(0, g_bWorking.load());
 }
 
 TEST_F(WorkControlTest, StartAndStopDoNothingInReplayOrSimulation)
@@ -207,10 +213,12 @@ TEST_F(WorkControlTest, StartAndStopDoNothingInReplayOrSimulation)
         SCOPED_TRACE(source);
         g_devState.SetDataSource(source);
         g_sonarRunning = 1;
+        g_bWorking = 1;
         g_app.m_bProjectReady = 0;
         StartWork();
         StopWork();
         EXPECT_EQ(1, g_sonarRunning.load());
+        EXPECT_EQ(1, g_bWorking.load());
         EXPECT_EQ(0, g_app.m_bProjectReady.load());
         EXPECT_FALSE(g_procRecorder.IsRecording() || g_rawRecorder.IsRecording());
     }
