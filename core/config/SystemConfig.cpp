@@ -259,14 +259,7 @@ void ApplyWorkParameters() {
     platform::PostWindowMessage(kViewWnd, WM_RANGE_SCROLL_UPDATE, 0, 0);
     SetAcqUpperRangeGate(static_cast<float>(rangeM));
 
-    if (w.ROLLSTABILIZEEN == 1) g_statusBoard.SetRollStabOn();
-    else g_statusBoard.SetRollStabOff();
-    if (w.AmSave != 0) g_statusBoard.SetWaterColumnSaveOn();
-    else g_statusBoard.SetWaterColumnSaveOff();
-    if (w.ZorvikImage != 0) g_statusBoard.SetImageSaveOn();
-    else g_statusBoard.SetImageSaveOff();
-    if (w.NetOri != 0) g_statusBoard.SetNdfSaveOn();
-    else g_statusBoard.SetNdfSaveOff();
+    g_statusBoard.SetSwitchStatus(w.ROLLSTABILIZEEN == 1, w.AmSave != 0, w.ZorvikImage != 0, w.NetOri != 0);
 }
 
 void CTamsenAppCore::DefaultWorkParams() {

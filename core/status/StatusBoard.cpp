@@ -76,6 +76,17 @@ bool CStatusBoard::ReportState(StatusEntry e, int32_t code) {
     return true;
 }
 
+void CStatusBoard::SetSwitchStatus(bool rollStab, bool waterColumnSave, bool imageSave, bool ndfSave) {
+    if (rollStab) SetRollStabOn();
+    else SetRollStabOff();
+    if (waterColumnSave) SetWaterColumnSaveOn();
+    else SetWaterColumnSaveOff();
+    if (imageSave) SetImageSaveOn();
+    else SetImageSaveOff();
+    if (ndfSave) SetNdfSaveOn();
+    else SetNdfSaveOff();
+}
+
 void CStatusBoard::ReportAndLog(StatusEntry e, int32_t code, std::string_view line) {
     if (ReportState(e, code)) m_statusLog.WriteLine(line);
 }

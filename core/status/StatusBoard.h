@@ -128,6 +128,9 @@ public:
     void SetWaterColumnSaveOff() { ReportState(SE_WATER_COLUMN_SAVE, 3); }
     void SetImageSaveOn() { ReportState(SE_IMAGE_SAVE, 2); }
     void SetImageSaveOff() { ReportState(SE_IMAGE_SAVE, 3); }
+    // The four switch entries on or off at once: roll stabilisation and the
+    // water-column, image and ndf recording.
+    void SetSwitchStatus(bool rollStab, bool waterColumnSave, bool imageSave, bool ndfSave);
     void SetDepthAlarm() { ReportState(SE_DEPTH, 1); }
     void SetSvsNormal() { ReportState(SE_SVS, 2); }
     void SetSvsNoData() { ReportState(SE_SVS, 4); }

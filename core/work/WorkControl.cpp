@@ -81,22 +81,7 @@ void SetReplayStatus()
 void SetSwitchStatusFromAcqParams()
 {
     const AcqParamBlock a = g_acqParams.Get();
-    if (a.rollStabEnable == 1)
-        g_statusBoard.SetRollStabOn();
-    else
-        g_statusBoard.SetRollStabOff();
-    if (a.amSave)
-        g_statusBoard.SetWaterColumnSaveOn();
-    else
-        g_statusBoard.SetWaterColumnSaveOff();
-    if (a.imageSave)
-        g_statusBoard.SetImageSaveOn();
-    else
-        g_statusBoard.SetImageSaveOff();
-    if (a.netOriSave)
-        g_statusBoard.SetNdfSaveOn();
-    else
-        g_statusBoard.SetNdfSaveOff();
+    g_statusBoard.SetSwitchStatus(a.rollStabEnable == 1, a.amSave != 0, a.imageSave != 0, a.netOriSave != 0);
 }
 
 void LoadReplayButtonImages()
