@@ -11,10 +11,13 @@ namespace {
 // in under 50 characters).
 constexpr std::size_t kTextRoom = 512;
 
+// What follows a sentence: "*", the checksum in two hexadecimal digits, CR LF.
+constexpr const char* kChecksumTail = "*%02X\r\n";
+
 // Appends "*XX\r\n" to the sentence that starts with "$" at text[start].
 int AppendChecksum(char* text, int start, int end) {
     const uint8_t sum = SentenceChecksum(std::string_view(text + start + 1, static_cast<std::size_t>(end - start - 1)));
-    return end + platform::SnprintfC(text + end, kTextRoom - static_cast<std::size_t>(end), "*%02X\r\n", sum);
+    return end + platform::SnprintfC(text + end, kTextRoom - static_cast<std::size_t>(end), kChecksumTail, sum);
 }
 
 // sign character and "%0W.3f" of the absolute value.
@@ -36,6 +39,13 @@ uint8_t SentenceChecksum(std::string_view body) {
     uint8_t sum = 0;
     for (char c : body) sum ^= static_cast<uint8_t>(c);
     return sum;
+}
+
+std::string WithSentenceChecksum(std::string_view sentence) {
+    const uint8_t sum = SentenceChecksum(sentence.empty() ? sentence : sentence.substr(1));
+    char tail[8];
+    platform::SnprintfC(tail, sizeof tail, kChecksumTail, sum);
+    return std::string(sentence) + tail;
 }
 
 bool EncodePhoct(const AttSample& s, uint8_t* out, uint32_t size, uint32_t& len, PhoctState& state) {

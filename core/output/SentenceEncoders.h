@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/runtime/SensorSamples.h"
@@ -27,6 +28,9 @@ bool EncodePhoct(const AttSample& sample, uint8_t* out, uint32_t size, uint32_t&
 // "%02X" of the XOR of every character between "$" and "*" (the text given
 // is what lies between them).
 uint8_t SentenceChecksum(std::string_view body);
+
+// The sentence that starts with "$" followed by "*", its checksum and CR LF.
+std::string WithSentenceChecksum(std::string_view sentence);
 
 // The ZDA sentence as received, when it holds "ZDA" somewhere after its first
 // character.

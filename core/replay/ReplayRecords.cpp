@@ -12,6 +12,7 @@
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
 #include "core/output/DataOutput.h"
+#include "core/output/SentenceEncoders.h"
 #include "core/output/SourceRecords.h"
 #include "core/processing/DisplayFrame.h"
 #include "core/processing/PingRecords.h"
@@ -75,16 +76,6 @@ void PutViewRecord(CBlockRing& buffer, unsigned message, const FramedRecord& r)
     uint32_t size = r.totalLength;
     if (buffer.PutSingle(r.data, size))
         platform::PostWindowMessage(kViewWnd, message, 0, 0);
-}
-
-std::string WithChecksum(std::string sentence)
-{
-    uint8_t sum = 0;
-    for (std::size_t i = 1; i < sentence.size(); ++i)
-        sum ^= static_cast<uint8_t>(sentence[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return sentence + tail;
 }
 
 // A state of the status word's field by its value; -1 leaves the entry.
@@ -361,7 +352,7 @@ std::string GgaOfGnssRecord(const uint8_t* r)
     char rest[96];
     std::snprintf(rest, sizeof rest, "%d,%02d,%.1f,%.3f,M,%.2f,M,,", r[52], r[53], ReadF32LE(r + 56),
                   ReadF32LE(r + 60), ReadF32LE(r + 64));
-    return WithChecksum(std::string("$GPGGA,") + time + FormatNmeaDegMin(lat, false) + (lat < 0 ? ",S," : ",N,") +
+    return WithSentenceChecksum(std::string("$GPGGA,") + time + FormatNmeaDegMin(lat, false) + (lat < 0 ? ",S," : ",N,") +
                         FormatNmeaDegMin(lon, true) + (lon < 0 ? ",W," : ",E,") + rest);
 }
 
@@ -371,7 +362,7 @@ std::string ZdaOfSyncRecord(const uint8_t* r)
     char text[64];
     std::snprintf(text, sizeof text, "$GPZDA,%02d%02d%02d.%03d,%02d,%02d,%04d,,", t.hour, t.minute, t.second,
                   static_cast<int>(t.microseconds / 1000), t.day, t.month, t.year);
-    return WithChecksum(text);
+    return WithSentenceChecksum(text);
 }
 
 void DecodeStatusWord(uint32_t word, CStatusBoard& board)
