@@ -450,15 +450,7 @@ void CAlgoProcessor::ProcessBlock(const uint8_t* block, uint32_t size) {
     }
 
     // 11. The frame for the main view.
-    const bool windowShown = g_app.m_bNormalMode.load() || g_app.m_nRunMode == 1;
-    if (wc.present && windowShown) {
-        if (frameFits) {
-            uint32_t n = static_cast<uint32_t>(frameBytes);
-            g_frameBuf.PutSingle(s.frame.Data(), n);
-        } else {
-            NoticeFormatted("显示缓冲区不够大 当前大小：%d", static_cast<long long>(std::min<uint64_t>(frameBytes, INT32_MAX)));
-        }
-    }
+    if (wc.present && MainViewWindowShown()) HandOverDisplayFrame(s.frame.Data(), frameBytes);
 }
 
 // ---- the thread ----

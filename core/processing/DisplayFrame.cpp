@@ -1,11 +1,16 @@
 #include "core/processing/DisplayFrame.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/app/App.h"
 #include "core/app/WindowTargets.h"
+#include "core/app/WorkerNotice.h"
 #include "core/commands/AcqParams.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/ParamTables.h"
+#include "core/runtime/DeviceState.h"
 #include "core/sonar/BeamAngles.h"
 #include "platform/ByteOrder.h"
 #include "shared/PingParamHeader.h"
@@ -255,4 +260,18 @@ void InitDisplayFrame() {
     ParseDisplayFrame(w.buffer.Data(), n, w.view);
     platform::PostWindowMessage(kViewWnd, WM_VIEW_REFRESH, 1, 0);
     platform::PostWindowMessage(kViewWnd, WM_VIEW_ADJUST, 3, 0);
+}
+
+bool MainViewWindowShown() { return g_app.m_bNormalMode.load() || g_app.m_nRunMode == 1; }
+
+bool HandOverDisplayFrame(const uint8_t* frame, uint64_t frameBytes) {
+    if (frameBytes > kDisplayFrameCapacity) {
+        char text[96];
+        std::snprintf(text, sizeof text, "显示缓冲区不够大 当前大小：%d",
+                      static_cast<int>(std::min<uint64_t>(frameBytes, INT32_MAX)));
+        PostWorkerNotice(text, "Tamsen");
+        return false;
+    }
+    uint32_t n = static_cast<uint32_t>(frameBytes);
+    return g_frameBuf.PutSingle(frame, n);
 }

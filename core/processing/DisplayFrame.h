@@ -77,6 +77,15 @@ DisplayFrameSizes DisplayFrameSizesOf(const DisplayFrameParts& parts);
 // bytes; returns the total length.
 uint32_t WriteDisplayFrame(uint8_t* out, const DisplayFrameParts& parts);
 
+// Whether the main view's window is there to take frames: in the normal mode
+// or in run mode 1.
+bool MainViewWindowShown();
+// Hands the frame of `frameBytes` bytes at `frame` to the main view
+// (g_frameBuf). A frame larger than the view's buffer is not handed over
+// (`frame` may then be null) and its size is told to the user without the
+// caller waiting. True when the buffer took the frame.
+bool HandOverDisplayFrame(const uint8_t* frame, uint64_t frameBytes);
+
 // The frame as the view reads it: each sub-record's arrays, null where its
 // data length is 0.
 struct DisplayFrameView {

@@ -23,7 +23,6 @@
 #include "core/status/StatusBoard.h"
 #include "platform/ByteOrder.h"
 #include "platform/LargeBuffer.h"
-#include "platform/MessageBox.h"
 #include "platform/WindowMessage.h"
 #include "shared/AlertConfig.h"
 #include "shared/PingParamHeader.h"
@@ -299,23 +298,16 @@ void RebuildPingHeader(const uint8_t* firstBlock, const uint8_t* ph, uint8_t* ou
 
 void HandOverFrame(const DisplayFrameParts& parts, const uint8_t* firstBlock, ReplayFrameState& s)
 {
-    const bool windowShown = g_app.m_bNormalMode.load() || g_app.m_nRunMode == 1;
     const bool shown = g_systemCfg.RepalyDisMode == 0 || ReadU32LE(firstBlock + kFirstBlockWaterColumn) > 0;
-    if (!windowShown || !shown)
+    if (!MainViewWindowShown() || !shown)
         return;
     const uint64_t bytes = DisplayFrameSizesOf(parts).total;
-    if (bytes > kDisplayFrameCapacity) {
-        char text[96];
-        std::snprintf(text, sizeof text, "显示缓冲区不够大 当前大小：%d",
-                      static_cast<int>(std::min<uint64_t>(bytes, INT32_MAX)));
-        // Told without waiting: the replay goes on reading.
-        platform::PostMessageNotice(text, "Tamsen");
-        return;
+    if (bytes <= kDisplayFrameCapacity) {
+        if (!s.frame.Data() && !s.frame.Allocate(kDisplayFrameCapacity))
+            return;
+        WriteDisplayFrame(s.frame.Data(), parts);
     }
-    if (!s.frame.Data() && !s.frame.Allocate(kDisplayFrameCapacity))
-        return;
-    uint32_t n = WriteDisplayFrame(s.frame.Data(), parts);
-    if (g_frameBuf.PutSingle(s.frame.Data(), n))
+    if (HandOverDisplayFrame(s.frame.Data(), bytes))
         ++g_replayCounters.framesShown;
 }
 
