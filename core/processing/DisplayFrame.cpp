@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app/App.h"
 #include "core/app/WindowTargets.h"
 #include "core/app/WorkerNotice.h"
 #include "core/commands/AcqParams.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/ParamTables.h"
+#include "core/config/SystemConfig.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sonar/BeamAngles.h"
 #include "platform/ByteOrder.h"
