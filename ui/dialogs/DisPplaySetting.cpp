@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/controls/ColorButton.h"
+#include "ui/controls/ZorvikComboBox.h"
 #include "ui/dialogs/ColorRef.h"
 
 namespace ui {
@@ -25,10 +27,7 @@ std::optional<QColor> PickColour(const QColor& start, QWidget* owner) {
     return chosen;
 }
 
-void ShowColour(QPushButton* button, uint32_t ref) {
-    button->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(ColorFromColorRef(ref).name()));
-    button->update();
-}
+void ShowColour(CColorButton* button, uint32_t ref) { button->SetSwatchColour(ColorFromColorRef(ref)); }
 
 }  // namespace
 
@@ -41,31 +40,31 @@ CDisPplaySetting::CDisPplaySetting(DisplayPara& record, QWidget* parent)
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
-    auto combo = [this](const char* name) {
-        auto* box = new QComboBox(this);
+    auto combo = [this](const char* name, bool wheelFree) {
+        QComboBox* box = wheelFree ? new CZorvikComboBox(this) : new QComboBox(this);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
     const char* colourNames[kColourSlots] = {"paraWordColor", "resultColor", "gateColor", "autoGateColor"};
     for (int i = 0; i < kColourSlots; ++i) {
-        m_colours[i] = new QPushButton(this);
+        m_colours[i] = new CColorButton(this);
         m_colours[i]->setObjectName(QString::fromLatin1(colourNames[i]));
         m_colours[i]->setFixedSize(48, 20);
-        connect(m_colours[i], &QPushButton::clicked, this, [this, i] { ChooseColour(static_cast<ColourSlot>(i)); });
+        connect(m_colours[i], &CColorButton::clicked, this, [this, i] { ChooseColour(static_cast<ColourSlot>(i)); });
     }
     m_disAll = check("disAll", "全部显示开关");
     m_disAm = check("disAm", "开关");
-    m_displayForm = combo("displayForm");
+    m_displayForm = combo("displayForm", true);
     m_displayForm->addItems({Tr("信噪比"), Tr("强度"), Tr("幅度")});
-    m_colourMap = combo("colourMap");
+    m_colourMap = combo("colourMap", true);
     for (const char* name : kColourMapNames) m_colourMap->addItem(QString::fromLatin1(name));
     m_disResult = check("disResult", "开关");
-    m_resultType = combo("resultDisplayType");
+    m_resultType = combo("resultDisplayType", false);
     m_resultType->addItems({Tr("传统"), Tr("质量分级")});
     m_disLogo = check("disLogo", "Logo显示开关");
     m_disProbeView = check("disProbeView", "探头示意图显示开关");
     m_disWorkInfo = check("disWorkInfo", "声纳参数显示开关");
-    m_timeZone = combo("timeZone");
+    m_timeZone = combo("timeZone", true);
     for (const char* name : TimeZoneNames()) m_timeZone->addItem(QString::fromLatin1(name));
     m_disGrid = check("disGrid", "坐标线显示开关");
     m_disRuler = check("disRuler", "（随坐标线开关）标尺显示开关");

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class CColorButton;
 
 namespace ui {
 
@@ -44,7 +45,7 @@ private:
     DisplayPara& m_record;
     CDisplaySettingModel m_model;
     ColorChooser m_chooser;
-    std::array<QPushButton*, kColourSlots> m_colours{};
+    std::array<CColorButton*, kColourSlots> m_colours{};
     QComboBox* m_colourMap;
     QComboBox* m_resultType;
     QComboBox* m_displayForm;

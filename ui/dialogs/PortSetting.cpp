@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/AppLanguage.h"
+#include "ui/controls/ZorvikComboBox.h"
 
 namespace ui {
 
@@ -41,7 +42,8 @@ CPortSetting::CPortSetting(QWidget* parent) : QWidget(parent) {
     setWindowTitle(Tr("端口设置"));
     const auto& fields = PortFields();
     auto makeList = [&](int place) {
-        auto* list = new QComboBox(this);
+        // The polarity list ignores the mouse wheel.
+        QComboBox* list = place == kPolarityPlace ? new CZorvikComboBox(this) : new QComboBox(this);
         list->setObjectName(QString::fromLatin1(fields[place].key));
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_lists[place] = list;

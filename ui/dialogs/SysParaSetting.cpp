@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/AppLanguage.h"
+#include "ui/controls/ZorvikComboBox.h"
 #include "ui/dialogs/EditNumbers.h"
 #include "ui/dialogs/FieldMessage.h"
 
@@ -69,7 +70,7 @@ CSysParaSetting::CSysParaSetting(QWidget* parent) : QWidget(parent) {
     tiltRow->addWidget(m_tiltUnit);
     installBox->addLayout(tiltRow);
     auto* beamRow = new QHBoxLayout;
-    m_beamMode = new QComboBox(this);
+    m_beamMode = new CZorvikComboBox(this);
     m_beamMode->setObjectName(QStringLiteral("beamMode"));
     beamRow->addWidget(new QLabel(Tr("波束模式："), this));
     beamRow->addWidget(m_beamMode, 1);
@@ -115,7 +116,7 @@ CSysParaSetting::CSysParaSetting(QWidget* parent) : QWidget(parent) {
     m_syncMode = RadioGroup(this, syncRow, {{"syncInternal", "内同步模式"}, {"syncExternal", "外同步模式"}});
     syncBox->addLayout(syncRow);
     auto* polarityRow = new QHBoxLayout;
-    m_polarity = new QComboBox(this);
+    m_polarity = new CZorvikComboBox(this);
     m_polarity->setObjectName(QStringLiteral("syncPolarity"));
     m_polarity->addItems({Tr("正脉冲"), Tr("负脉冲")});
     polarityRow->addWidget(new QLabel(Tr("同步输入极性："), this));

@@ -27,10 +27,14 @@
 #include "core/app/AppLanguage.h"
 #include "core/app/MainLog.h"
 #include "core/app/RunFlags.h"
+#include "core/app/WindowTargets.h"
 #include "core/commands/AcqParams.h"
 #include "core/commands/CommandSeams.h"
+#include "core/commands/PanelBatches.h"
 #include "core/commands/ParamBatches.h"
 #include "core/config/ParamRecords.h"
+#include "core/config/ParamTables.h"
+#include "core/link/DeviceLinks.h"
 #include "display/OtMaxView.h"
 #include "display/TamsenView.h"
 #include "core/config/SystemConfig.h"
@@ -46,6 +50,10 @@
 #include "ui/QtMessageBox.h"
 #include "ui/TamsenUi.h"
 #include "ui/adapters/MainFrameMessages.h"
+#include "ui/dialogs/DisPplaySetting.h"
+#include "ui/dialogs/SaveOption.h"
+#include "ui/dialogs/Sheet.h"
+#include "ui/frame/PortTables.h"
 #include "ui/frame/ScreenshotFile.h"
 #include "ui/frame/SettingsLibrary.h"
 #include "ui/frame/UserSplitterWndEx.h"
@@ -242,6 +250,8 @@ void CMainFrame::CreateActions() {
         {ID_QUICK_SCREENSHOT, &CMainFrame::OnQuickScreenshot}, {ID_QUICK_MARK, &CMainFrame::OnQuickMark},
         {ID_DIFF_SETTING, &CMainFrame::OnDiffSetting},         {ID_OUTPUT_SETTING, &CMainFrame::OnOutputConfig},
         {ID_ALARM_SETTING, &CMainFrame::OnAlarmSetting},       {ID_AMPLITUDE_CURVE, &CMainFrame::OnAmplitudeCurve},
+        {ID_DEVICE_SETTING, &CMainFrame::OnDeviceSetting},
+        {ID_DISPLAY_SETTING, &CMainFrame::OnDisplaySetting},   {ID_STORAGE_OPTIONS, &CMainFrame::OnStorageOptions},
     };
     for (const FrameCommand& c : FrameCommandTable()) {
         auto* action = new QAction(Tr(c.tip), this);
@@ -511,6 +521,101 @@ void CMainFrame::OnAlarmSetting() {
     g_alertConfig.Set(edited);
     WriteParamFileSection("AlertSetPara");
     ApplyAlertLevels();
+}
+
+namespace {
+
+bool AllLinksUp() { return g_bCmdLinkUp.load() && g_bAuxLinkUp.load() && g_bSonarLinkUp.load(); }
+
+// The status board's water-column, image and raw-data saving entries by the
+// recording switches of the block.
+void ShowRecordingSwitches(const AcqParamBlock& acq) {
+    if (acq.amSave) g_statusBoard.SetWaterColumnSaveOn(); else g_statusBoard.SetWaterColumnSaveOff();
+    if (acq.imageSave) g_statusBoard.SetImageSaveOn(); else g_statusBoard.SetImageSaveOff();
+    if (acq.netOriSave) g_statusBoard.SetNdfSaveOn(); else g_statusBoard.SetNdfSaveOff();
+}
+
+}  // namespace
+
+void CMainFrame::OnDeviceSetting() {
+    if (!AllLinksUp() &&
+        MessageBoxLang("设备未连接，是否打开设备设置?", "Device is not connected, continue?",
+                       platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+        return;
+    CSheet sheet(this, g_appFolder);
+    WorkParams settings = g_workParams.Get();
+    PortPara positions = PortParaToPositions(g_portPara.Get());
+    sheet.LoadParams(settings, positions);
+    if (sheet.exec() != QDialog::Accepted) return;
+
+    sheet.StoreParams(settings, positions);
+    const PortPara ports = PortParaFromPositions(positions);
+    g_alertConfig.Update([&](AlertConfig& a) {
+        a.SvsPresent = positions.Svs.comPort == 0 ? 0 : 1;
+        if (!a.SvsPresent) a.Svs = 0;
+    });
+    ApplyAlertLevels();
+    g_portPara.Set(ports);
+    g_workParams.Set(settings);
+    BuildAcqParamBlock();
+
+    const AcqParamBlock acq = g_acqParams.Get();
+    g_displayPara.DepthScaleRange = acq.rangeM;
+    const int32_t level = g_mapRange2RangeLevel.Lookup(static_cast<int32_t>(acq.rangeM));
+    g_workParams.Update([level](WorkParams& w) { w.maxRange = level; });
+    platform::PostWindowMessage(kViewWnd, WM_RANGE_SCROLL_UPDATE, 0, 0);
+
+    if (acq.rollStabEnable == 1) g_statusBoard.SetRollStabOn(); else g_statusBoard.SetRollStabOff();
+    ShowRecordingSwitches(acq);
+    WriteParamFileSections({"SetedPara", "PortPara"});
+
+    g_app.m_bProjectReady = 1;
+    ApplyWorkMode();
+    platform::PostWindowMessage(kViewWnd, WM_WORKMODE_CHANGED, 0, 0);
+    platform::PostWindowMessage(kViewWnd, WM_VIEW_REFRESH, 1, 0);
+    platform::PostWindowMessage(kViewWnd, WM_VIEW_ADJUST, 2, 0);
+    platform::PostWindowMessage(kWorkParaWnd, WM_PARAMS_RELOADED, 0, 0);
+
+    if (AllLinksUp()) {
+        SendAllParams();
+        SendAuxPortBatch();
+        SendAmDataEnable();
+    } else {
+        MessageBoxLang("设备未连接，参数无法写入设备", "Device not connected, parameter cannot be written to device",
+                       platform::MB_OK | platform::MB_ICONWARNING);
+    }
+}
+
+void CMainFrame::OnDisplaySetting() {
+    CDisPplaySetting dialog(g_displayPara, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // There is no display module in this program yet, so the settings are
+    // only saved; nothing is pushed or posted.
+    WriteParamFileSection("DisplayPara");
+}
+
+void CMainFrame::OnStorageOptions() {
+    const AcqParamBlock acq = g_acqParams.Get();
+    CSaveOption dialog(this);
+    CSaveOptionModel& m = dialog.Model();
+    m.amSave = static_cast<int>(acq.amSave);
+    m.zorvikImage = static_cast<int>(acq.imageSave);
+    m.netOri = static_cast<int>(acq.netOriSave);
+    m.auxOri = static_cast<int>(acq.auxOriSave);
+    if (dialog.exec() != QDialog::Accepted) return;
+    g_workParams.Update([&](WorkParams& w) {
+        w.AmSave = m.amSave;
+        w.ZorvikImage = m.zorvikImage;
+        w.NetOri = m.netOri;
+        w.AuxOri = m.auxOri;
+    });
+    g_acqParams.Update([&](AcqParamBlock& a) {
+        a.amSave = static_cast<uint32_t>(m.amSave);
+        a.imageSave = static_cast<uint32_t>(m.zorvikImage);
+        a.netOriSave = static_cast<uint32_t>(m.netOri);
+        a.auxOriSave = static_cast<uint32_t>(m.auxOri);
+    });
+    ShowRecordingSwitches(g_acqParams.Get());
 }
 
 // ---- status bar ----

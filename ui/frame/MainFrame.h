@@ -128,6 +128,9 @@ private:
     void OnDiffSetting();
     void OnOutputConfig();
     void OnAlarmSetting();
+    void OnDeviceSetting();
+    void OnDisplaySetting();
+    void OnStorageOptions();
 
     CTamsenUi& m_ui;
     std::map<int, QAction*> m_actions;

@@ -132,7 +132,6 @@ TEST_F(FrameActionsTest, DisabledCommandsDoNotRunFromButtonsOrKeys) {
     EXPECT_EQ(m_starts, 1);
     EXPECT_EQ(m_stops, 1);
     // Commands whose window is not part of the program yet stay disabled.
-    EXPECT_FALSE(m_frame->Action(ID_DISPLAY_SETTING)->isEnabled());
     EXPECT_FALSE(m_frame->Action(ID_SIDESCAN_IMAGE)->isEnabled());
 }
 
