@@ -589,9 +589,11 @@ void CMainFrame::OnDeviceSetting() {
 void CMainFrame::OnDisplaySetting() {
     CDisPplaySetting dialog(g_displayPara, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    // There is no display module in this program yet, so the settings are
-    // only saved; nothing is pushed or posted.
     WriteParamFileSection("DisplayPara");
+    auto* view = m_splitter ? qobject_cast<display::CTamsenView*>(m_splitter->ColumnView(1)) : nullptr;
+    if (!display::g_dispModule || !view) return;
+    view->ApplyDisplayParaToModule();
+    platform::PostWindowMessage(kViewWnd, WM_VIEW_REFRESH, 1, 0);
 }
 
 void CMainFrame::OnStorageOptions() {
