@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -226,10 +227,11 @@ protected:
         for (const Bytes& r : Recorded()) types.push_back(TypeOf(r));
         return types;
     }
-    const Bytes* FindRecorded(uint32_t type) {
+    // A copy: every reading back replaces what Recorded() holds.
+    std::optional<Bytes> FindRecorded(uint32_t type) {
         for (const Bytes& r : Recorded())
-            if (TypeOf(r) == type) return &r;
-        return nullptr;
+            if (TypeOf(r) == type) return r;
+        return std::nullopt;
     }
     std::map<StatusEntry, int32_t> ChangedEntries() const {
         std::map<StatusEntry, int32_t> changed;
@@ -404,8 +406,8 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
         p.SyncTime.comPort = 1;
     });
     Feed(kTss2 + Mark("COM5", "2026,3,1,12,34,56,500000"));
-    const Bytes* gyro = FindRecorded(REC_GYRO);
-    const Bytes* att = FindRecorded(REC_ATT);
+    const std::optional<Bytes> gyro = FindRecorded(REC_GYRO);
+    const std::optional<Bytes> att = FindRecorded(REC_ATT);
     ASSERT_TRUE(gyro && att);
     ASSERT_EQ(gyro->size(), 44u);
     EXPECT_EQ(ReadU16LE(gyro->data() + 24), 2026);
@@ -429,7 +431,7 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
     EXPECT_EQ(Bytes(view, view + 44), *gyro);
 
     // The text record holds the chunk.
-    const Bytes* text = FindRecorded(REC_TEXT);
+    const std::optional<Bytes> text = FindRecorded(REC_TEXT);
     ASSERT_TRUE(text);
     const std::string chunk = kTss2 + Mark("COM5", "2026,3,1,12,34,56,500000");
     EXPECT_EQ(text->size(), chunk.size() + 28);
@@ -439,7 +441,7 @@ TEST_F(DispatchTest, RecordsCarryTheMarkTimeAndTheSampleValues) {
     // ZDA: the date and time of the sentence; its text to the output.
     Forget();
     Feed(kZda + Mark("COM1"));
-    const Bytes* sync = FindRecorded(REC_SYNC);
+    const std::optional<Bytes> sync = FindRecorded(REC_SYNC);
     ASSERT_TRUE(sync);
     EXPECT_EQ(ReadU16LE(sync->data() + 24), 2026);
     EXPECT_EQ((*sync)[26], 3);
@@ -474,7 +476,7 @@ TEST_F(DispatchTest, GgaDateAndTheMidnightRule) {
         Forget();
         const std::string gga = std::string("$GPGGA,") + c.time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n";
         Feed(gga + Mark("COM3", c.mark));
-        const Bytes* r = FindRecorded(REC_GNSS);
+        const std::optional<Bytes> r = FindRecorded(REC_GNSS);
         ASSERT_TRUE(r) << c.time << " " << c.mark;
         EXPECT_EQ(ReadU16LE(r->data() + 24), c.year) << c.mark;
         EXPECT_EQ((*r)[26], c.month) << c.mark;
@@ -494,7 +496,7 @@ TEST_F(DispatchTest, PashrAndPhoctHourRule) {
         p.Att.protocol = 3;
     });
     Feed(kPashr + Mark("COM1", "2026,3,1,12,59,59,0"));
-    const Bytes* same = FindRecorded(REC_ATT);
+    const std::optional<Bytes> same = FindRecorded(REC_ATT);
     ASSERT_TRUE(same);
     EXPECT_EQ((*same)[27], 1);   // the mark's date
     EXPECT_EQ((*same)[28], 12);  // the sentence's time of day
@@ -503,7 +505,7 @@ TEST_F(DispatchTest, PashrAndPhoctHourRule) {
 
     Forget();
     Feed(kPashr + Mark("COM1", "2026,3,1,13,0,1,250"));
-    const Bytes* other = FindRecorded(REC_ATT);
+    const std::optional<Bytes> other = FindRecorded(REC_ATT);
     ASSERT_TRUE(other);
     EXPECT_EQ((*other)[28], 13);  // the whole mark time
     EXPECT_EQ((*other)[29], 0);
@@ -515,7 +517,7 @@ TEST_F(DispatchTest, PashrAndPhoctHourRule) {
     Configure([](PortPara& p) { p.Att.protocol = 4; });
     Feed("$PHOCT,01,123456.500,F,x,90.5,y,1.5,z,2.5,w,0.25,a,b,c,d,e,f,g,h*00\r\n" +
                       Mark("COM1", "2026,3,1,12,0,7,0"));
-    const Bytes* phoct = FindRecorded(REC_ATT);
+    const std::optional<Bytes> phoct = FindRecorded(REC_ATT);
     ASSERT_TRUE(phoct);
     EXPECT_EQ((*phoct)[29], 0);
     EXPECT_EQ((*phoct)[30], 7);
@@ -561,7 +563,7 @@ TEST_F(DispatchTest, SoundSpeedBoundsAndFilter) {
         Forget();
         Feed(std::string("$ ") + c.speed + " 12.5\r\n" + Mark("COM2"));
         EXPECT_EQ(g_statusBoard.Item(SE_SVS).GetState(), c.accepted ? 2 : 4) << c.speed;
-        EXPECT_EQ(FindRecorded(REC_SOUNDSPEED) != nullptr, c.accepted) << c.speed;
+        EXPECT_EQ(FindRecorded(REC_SOUNDSPEED).has_value(), c.accepted) << c.speed;
         EXPECT_EQ(m_posts.size(), c.accepted ? 1u : 0u) << c.speed;
     }
     // The filter saw the three accepted speeds only: median of 1300, 1800, 1500.
@@ -577,7 +579,7 @@ TEST_F(DispatchTest, SoundSpeedBoundsAndFilter) {
     Configure([](PortPara& p) { p.Svs.protocol = 1; });
     Forget();
     Feed(std::string(kSvsFixed) + Mark("COM2"));
-    const Bytes* r = FindRecorded(REC_SOUNDSPEED);
+    const std::optional<Bytes> r = FindRecorded(REC_SOUNDSPEED);
     ASSERT_TRUE(r);
     EXPECT_FLOAT_EQ(ReadF32LE(r->data() + 36), 1500.123f);
     EXPECT_FLOAT_EQ(ReadF32LE(r->data() + 40), 20.0f);
