@@ -79,12 +79,15 @@ protected:
     void SetUp() override
     {
         DeviceServerTest::SetUp();
+        // The device server reads the configuration: it stops while it changes.
+        StopDeviceServer();
         m_extPort = fake_devices::FreeLoopbackPort();
         config_test::WriteText(Path("SystemCfg.ini"), fake_devices::LoopbackPeers(m_port) +
                                                           "[ExternalCallLISTEN]\nIP=127.0.0.1\nPORT=" +
                                                           std::to_string(m_extPort) +
                                                           "\n[ExternalCall]\nExternalCallIP=127.0.0.1\n");
         g_app.LoadSystemCfg();
+        StartDeviceServer();
         g_workParaBlock.Set(WorkParaBlock{});
     }
     void TearDown() override
