@@ -21,7 +21,7 @@
 #include "core/config/ConfigSeams.h"
 #include "core/config/SystemConfig.h"
 #include "core/runtime/DeviceState.h"
-#include "platform/FileSystem.h"
+#include "core/work/WorkControl.h"
 #include "ui/GuiThread.h"
 #include "ui/panel/ZorvikMessageBoxes.h"
 
@@ -37,7 +37,6 @@ constexpr int kHeartbeatMs = 1000;
 constexpr int kDiskCheckMs = 30000;
 constexpr int kTvgMs = 1000;
 constexpr int kAdviceMs = 100;
-constexpr std::uint64_t kGiB = 1024ull * 1024ull * 1024ull;
 
 QString Lang(const char* chinese, const char* english) {
     return QString::fromUtf8(g_bEnglish.load() ? english : chinese);
@@ -126,9 +125,9 @@ void CUserWorkParaView::BuildControls() {
     }
     for (const SliderCaption& c : kCaptions) m_captions[Index(c.slider)] = new QLabel(Lang(c.chinese, c.english), this);
 
-    m_shape = new QComboBox(this);
+    m_shape = new CZorvikComboBox(this);
     m_shape->addItems({QStringLiteral("CW"), QStringLiteral("Chirp")});
-    m_freq = new QComboBox(this);
+    m_freq = new CZorvikComboBox(this);
     for (int i = 0; i < panel::kFrequencyEntries; ++i) m_freq->addItem(QString::asprintf("%d kHz", 200 + 10 * i));
     m_windowType = new QComboBox(this);
     for (int i = 0; i < 16; ++i) m_windowType->addItem(QString(QChar(kWindowTypes[i])));
@@ -337,9 +336,10 @@ void CUserWorkParaView::HandleMessage(unsigned msg, std::uintptr_t wParam, std::
         case WM_AUTOPARA_UPDATE: panel::RunPanelActions(m_model.ApplyAutoAdvice(m_model.CurrentAdvice())); break;
         case WM_RESEND_SURVEY_PARAMS:
             panel::RunPanelActions(m_model.RefreshForResend());
-            // Starting and stopping work (1 and 2) belong to the application's
-            // commands; the panel sends the survey batch.
+            // 0 sends the survey parameters again; 1 and 2 start and stop work.
             if (wParam == 0) SendSurveyResendBatch();
+            else if (wParam == 1) StartWork();
+            else if (wParam == 2) StopWork();
             break;
         default: return;
     }
@@ -356,14 +356,11 @@ void CUserWorkParaView::OnHeartbeatTimer() {
 
 void CUserWorkParaView::OnDiskCheckTimer() {
     m_diskCheck->stop();
-    if (g_app.m_bNormalMode.load()) {
-        const std::optional<std::uint64_t> free = platform::FreeDiskBytes(g_app.m_strDataPath);
-        if (free && *free / kGiB == 0) {
-            PanelMessageBox().SetText(Lang("当前工程所在磁盘剩余空间不足1G，请修改工程目录！",
-                                           "The disk of the current project has less than 1G free space. Please "
-                                           "modify the project directory!"));
-            PanelMessageBox().Show(window());
-        }
+    if (g_app.m_bNormalMode.load() && GetFreeDiskGB() == 0) {
+        PanelMessageBox().SetText(Lang("当前工程所在磁盘剩余空间不足1G，请修改工程目录！",
+                                       "The disk of the current project has less than 1G free space. Please "
+                                       "modify the project directory!"));
+        PanelMessageBox().Show(window());
     }
     // Again in 30 s, unless the close stopped the timers meanwhile.
     if (m_heartbeat->isActive()) m_diskCheck->start(kDiskCheckMs);

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 
+#include "ui/controls/ZorvikComboBox.h"
 #include "ui/panel/WorkParaModel.h"
 
 class QButtonGroup;
@@ -71,8 +72,8 @@ private:
     std::array<QScrollBar*, panel::kSliderCount> m_bars{};
     std::array<QLabel*, panel::kSliderCount> m_values{};
     std::array<QLabel*, panel::kSliderCount> m_captions{};
-    QComboBox* m_shape = nullptr;
-    QComboBox* m_freq = nullptr;
+    CZorvikComboBox* m_shape = nullptr;  // wheel-free lists
+    CZorvikComboBox* m_freq = nullptr;
     QComboBox* m_windowType = nullptr;
     QLabel* m_windowTypeLabel = nullptr;
     QPushButton* m_deepButton = nullptr;
