@@ -1,8 +1,9 @@
 // The panel as a real widget offscreen, with the fake sonar head and
 // peripheral unit on loopback: a slider drag changes only its text and its
-// release sends one batch, gate buttons and edits, the core's messages, the
-// timers; the firmware warning box and the message box; a picture of the
-// panel in both languages.
+// release sends one batch, gate buttons and edits, the wheel-free lists, the
+// core's messages, the timers, the advice the real detection library gives for
+// synthetic pings; the firmware warning box and the message box; a picture of
+// the panel in both languages.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,23 +15,27 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/app/AppLanguage.h"
-#include "core/app/RunFlags.h"
 #include "core/app/WindowTargets.h"
-#include "core/commands/AcqParams.h"
 #include "core/commands/tests/FakeDevices.h"
-#include "core/config/DisplaySettings.h"
-#include "core/config/ParamRecords.h"
-#include "core/processing/AlgoThread.h"
-#include "core/runtime/DeviceState.h"
 #include "core/sonar/SonarRecv.h"
+#include "detect/tests/DetectTestSupport.h"
+#include "platform/DynLib.h"
+#include "platform/MessageBox.h"
+#include "shared/DetectRecords.h"
 #include "ui/frame/FirmwareCheck.h"
 #include "ui/panel/UserWorkParaView.h"
 #include "ui/panel/ZorvikMessageBoxes.h"
+#include "ui/panel/tests/PanelTestSupport.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -39,41 +44,13 @@ using fake_devices::FakePeer;
 using fake_devices::WaitUntil;
 using panel::Slider;
 
+const std::string kBegin = "$cmd,set,parasync,0*ff\r\n";
 const std::string kEnd = "$cmd,set,parasync,1*ff\r\n";
 
-class PanelViewTest : public fake_devices::DeviceServerTest {
+class PanelViewTest : public panel_test::PanelFixture<fake_devices::DeviceServerTest> {
 protected:
     void SetUp() override {
-        ui_test::TestApp();
-        DeviceServerTest::SetUp();
-        config_test::WriteText(Path("KX310A.ini"),
-                               "[FREQ]\ncFreq1=405\ncFreq2=395\nPara1=30\nPara2=7\n[RANGE]\nRangeLevelMin=0\n"
-                               "RangeLevelMax=22\n[PING]\nPingLevelMin=0\nPingLevelMax=60\n[OPENANGLE]\n"
-                               "OpenAngleMin=0\nOpenAngleMax=9\n[GAIN]\nGainMin=0\nGainMax=60\n[PULSEWIDTH]\n"
-                               "PulseWidthCWMin=15\nPulseWidthCWMax=40\nPulseWidthChirpMin=1000\n"
-                               "PulseWidthChirpMax=1003\n");
-        LoadModelIni();
-        g_workParams.Update([](WorkParams& w) {
-            w.RangeLevel = 6;
-            w.MaxPing = 20;
-            w.pulseWidth = 18;
-            w.power = 180;
-            w.powerMin = 174;
-            w.sigParaCode = 5;
-            w.begainGain = 12;
-            w.openArc = 4;
-            w.Absorption = 60;
-            w.Spreading = 20;
-            w.fiterRange = 90;
-            w.ACVELOCITY = 15000;
-            w.deepMenxian = 25.0f;
-            w.lowMenxian = 1.0f;
-        });
-        BuildAcqParamBlock();
-        g_displayPara.DepthScaleRange = 30;
-        g_sonarRunning.store(0);
-        g_devState.SetDataSource(DS_DEVICE);
-        g_autoParaQueue.TakeAll();
+        PanelFixture::SetUp();
         m_view = std::make_unique<ui::CUserWorkParaView>();
         m_view->resize(1500, 110);
         m_view->show();
@@ -81,10 +58,11 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return Bar(Slider::Gain)->value() == 12; }));
     }
     void TearDown() override {
+        g_hMainWnd = nullptr;
         m_view.reset();
         g_bEnglish.store(0);
         StopSonarRecv();
-        DeviceServerTest::TearDown();
+        PanelFixture::TearDown();
     }
 
     static bool WaitFor(const std::function<bool()>& done) {
@@ -178,6 +156,135 @@ TEST_F(PanelViewTest, AdviceTimerAppliesQueuedGain) {
     EXPECT_EQ(44, Bar(Slider::Gain)->value());
     EXPECT_EQ("44 dB", Text(Slider::Gain));
     EXPECT_EQ("$cmd,set,parasync,0*ff\r\n$cmd,set,gainrange,44,120*ff\r\n" + kEnd, sonar.ReadThrough(kEnd));
+}
+
+// The advice of the real detection library for wholly weak synthetic pings,
+// queued as the algorithm thread queues it. Its gain step lies in the bytes
+// the panel reads as the power (flag byte 3, u16 at 0x1A) and its power step
+// in those it reads as the gain (flag byte 6, u16 at 0x24); the panel applies
+// them as such and sends the signal batch, then the gain batch.
+TEST_F(PanelViewTest, AdviceOfTheDetectionLibraryForWeakPings) {
+    std::vector<AutoParaAdvice> advised;
+    {
+        detect_test::ScopedWorkFolder folder;
+        folder.InstallShippedConfig();  // read when the library is loaded
+        platform::DynLib library;
+        ASSERT_TRUE(library.Open(SONDREK_MODULE_PATH)) << library.Error();
+        const auto detect = library.Function<MultiBeamSondrekFn>("MultiBeamSondrek");
+        ASSERT_NE(nullptr, detect) << library.Error();
+        survey_gen::SeabedModel seabed;
+        seabed.gain = 210;
+        seabed.power = 60;
+        seabed.backgroundBlockMax = seabed.seabedBlockMax = seabed.tailBlockMax = 500;
+        const survey_gen::SeabedPingGenerator pings(seabed);
+        detect_test::OutputArrays arrays;
+        for (uint32_t n = 0; n < 2; ++n) {
+            detect_test::BoundPing ping(pings.MakePing(n));
+            DetectInput in = ping.Bind();
+            DetectOutput out = arrays.Bind();
+            detect(&in, &out);
+            AutoParaAdvice a;
+            std::memcpy(a.bytes.data(), out.AutoParaAdvice, sizeof out.AutoParaAdvice);
+            advised.push_back(a);
+        }
+    }
+    // The first weak ping advises nothing (the selector stays CW, unflagged);
+    // the second raises the gain code 210 to 211 and sets the power code to 10.
+    std::array<uint8_t, 64> none{};
+    none[0x14] = 1;
+    std::array<uint8_t, 64> raise = none;
+    raise[3] = 1;
+    raise[0x1A] = 211;
+    raise[6] = 1;
+    raise[0x24] = 10;
+    EXPECT_EQ(none, advised[0].bytes);
+    EXPECT_EQ(raise, advised[1].bytes);
+
+    FakePeer sonar;
+    ConnectSonarCommand(sonar);
+    m_view->Model().SetAutoWorkPara(true);
+    for (const AutoParaAdvice& a : advised) g_autoParaQueue.Append(a);
+    m_view->OnAdviceTimer();
+    EXPECT_EQ(211, Bar(Slider::Power)->value());
+    EXPECT_EQ("211 dB", Text(Slider::Power));
+    EXPECT_EQ(10, Bar(Slider::Gain)->value());
+    EXPECT_EQ("10 dB", Text(Slider::Gain));
+    EXPECT_EQ(211, g_acqParams.Get().powerLevel);
+    EXPECT_EQ(10, g_acqParams.Get().gain);
+    EXPECT_EQ(30, g_acqParams.Get().pulseWidthUs);  // the CW pulse stays
+
+    const std::string gainBatch = kBegin + "$cmd,set,gainrange,10,120*ff\r\n" + kEnd;
+    const std::string got = sonar.ReadThrough(gainBatch);
+    EXPECT_EQ(0u, got.find(kBegin + "$cmd,set,surveypara,")) << got;
+    const std::size_t signal = got.find("$cmd,set,signalpara,1,405,5,30,211*ff\r\n$cmd,set,freqpara,435,7*ff\r\n");
+    ASSERT_NE(std::string::npos, signal) << got;
+    EXPECT_EQ(got.size() - kEnd.size() - gainBatch.size(), got.find(kEnd, signal)) << got;
+    EXPECT_EQ(got.size() - gainBatch.size(), got.find(gainBatch)) << got;
+    EXPECT_EQ("", sonar.ReadFor(150));
+}
+
+// The resend message shows the parameters again whatever its value, then 0
+// sends the survey parameters, 1 starts work (here it asks first, a device
+// link being down, and is told no) and 2 stops it; other values do nothing.
+TEST_F(PanelViewTest, ResendMessageSendsStartsOrStops) {
+    FakePeer sonar;
+    ConnectSonarCommand(sonar);
+    std::vector<std::string> boxes;
+    platform::InstallMessageBoxService([&boxes](std::string_view text, std::string_view, unsigned) {
+        boxes.emplace_back(text);
+        return platform::IDNO;
+    });
+    g_hMainWnd = m_view.get();  // the owner of the bilingual boxes
+    const std::string surveyEnd = "$cmd,set,gainrange,12,120*ff\r\n$cmd,set,emitbeamwidth,0000000000000002*ff\r\n" + kEnd;
+    const struct {
+        std::uintptr_t wParam;
+        std::string sentStart, sentEnd;  // nothing sent when both are empty
+        std::vector<std::string> boxes;
+        uint8_t workingAfter;
+    } cases[] = {
+        {0, kBegin + "$cmd,set,surveypara,", surveyEnd, {}, 1},
+        {1, "", "", {"设备未连接，是否开始工作?"}, 1},
+        {2, "$cmd,sysrun,0*ff\r\n", "$cmd,sysrun,0*ff\r\n", {}, 0},
+        {3, "", "", {}, 1},
+    };
+    int32_t gain = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wParam);
+        boxes.clear();
+        g_bWorking.store(1);
+        g_sonarRunning.store(1);
+        g_workParams.Update([gain](WorkParams& w) { w.begainGain = gain; });
+        platform::PostWindowMessage(kWorkParaWnd, WM_RESEND_SURVEY_PARAMS, c.wParam, 0);
+        ASSERT_TRUE(WaitFor([this, gain] { return Bar(Slider::Gain)->value() == gain; }));
+        EXPECT_EQ(QString("%1 dB").arg(gain), Text(Slider::Gain));
+        if (c.sentEnd.empty()) {
+            EXPECT_EQ("", sonar.ReadFor(150));
+        } else {
+            const std::string got = sonar.ReadThrough(c.sentEnd);
+            EXPECT_EQ(0u, got.find(c.sentStart)) << got;
+            EXPECT_EQ(got.size() - c.sentEnd.size(), got.find(c.sentEnd)) << got;
+        }
+        EXPECT_EQ(c.boxes, boxes);
+        EXPECT_EQ(c.workingAfter, g_bWorking.load());
+        ++gain;
+    }
+}
+
+// Turning the wheel over the signal-shape list neither changes the shape nor
+// sends anything.
+TEST_F(PanelViewTest, TheWheelOverTheSignalShapeListChangesNothing) {
+    FakePeer sonar;
+    ConnectSonarCommand(sonar);
+    QComboBox* shape = m_view->SignalShapeList();
+    ASSERT_EQ(0, shape->currentIndex());
+    const QPointF at(5, 5);
+    QWheelEvent wheel(at, shape->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(shape, &wheel);
+    QApplication::processEvents();
+    EXPECT_EQ(0, shape->currentIndex());
+    EXPECT_EQ(0, g_workParams.Get().signalShape);
+    EXPECT_EQ("", sonar.ReadFor(150));
 }
 
 TEST_F(PanelViewTest, HeartbeatOnlyFromTheDevice) {

@@ -5,70 +5,21 @@
 
 #include <cmath>
 
-#include "core/app/RunFlags.h"
-#include "core/commands/AcqParams.h"
-#include "core/config/DisplaySettings.h"
-#include "core/config/ParamRecords.h"
-#include "core/config/SystemConfig.h"
 #include "core/config/tests/ConfigTestSupport.h"
-#include "core/processing/AlgoThread.h"
 #include "ui/panel/WorkParaModel.h"
+#include "ui/panel/tests/PanelTestSupport.h"
 
 namespace {
 
 using namespace panel;
 
-ModelLimits Limits() {
-    ModelLimits l;
-    l.RangeLevelMin = 0;
-    l.RangeLevelMax = 22;
-    l.PingLevelMin = 0;
-    l.PingLevelMax = 60;
-    l.OpenAngleMin = 0;
-    l.OpenAngleMax = 9;
-    l.GainMin = 0;
-    l.GainMax = 60;
-    l.PulseWidthCWMin = 15;
-    l.PulseWidthCWMax = 40;
-    l.PulseWidthChirpMin = 1000;
-    l.PulseWidthChirpMax = 1003;
-    l.cFreq1 = 400000;
-    l.cFreq2 = 380000;
-    return l;
-}
+using panel_test::Limits;
 
-class ModelTest : public config_test::ConfigTest {
+class ModelTest : public panel_test::PanelFixture<config_test::ConfigTest> {
 protected:
     void SetUp() override {
-        ConfigTest::SetUp();
-        g_modelLimits.Set(Limits());
-        g_workParams.Update([](WorkParams& w) {
-            w.RangeLevel = 6;
-            w.MaxPing = 20;
-            w.pulseWidth = 18;
-            w.power = 185;
-            w.powerMin = 174;
-            w.begainGain = 12;
-            w.openArc = 4;
-            w.Absorption = 60;
-            w.Spreading = 20;
-            w.fiterRange = 90;
-            w.ACVELOCITY = 15000;
-            w.deepMenxian = 25.0f;
-            w.lowMenxian = 1.0f;
-        });
-        BuildAcqParamBlock();
-        g_displayPara.DepthScaleRange = 30;
-        g_sonarRunning.store(0);
-        g_pingResumePending.store(0);
-        g_app.m_bNormalMode.store(true);
-        g_autoParaQueue.TakeAll();
+        PanelFixture::SetUp();
         m_model.ReloadFromParams();
-    }
-    void TearDown() override {
-        g_sonarRunning.store(0);
-        g_bWorking.store(0);
-        ConfigTest::TearDown();
     }
 
     WorkParaModel m_model;
@@ -102,7 +53,9 @@ TEST(GateSteps, ButtonTable) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.want.has_value(), c.got.has_value()) << c.what;
-        if (c.want) EXPECT_NEAR(*c.want, *c.got, 1e-5) << c.what;
+        if (c.want) {
+            EXPECT_NEAR(*c.want, *c.got, 1e-5) << c.what;
+        }
     }
 }
 
