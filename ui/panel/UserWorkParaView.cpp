@@ -217,6 +217,8 @@ void CUserWorkParaView::BuildControls() {
     rest->addStretch();
     grid->addLayout(rest, 2, 12);
     m_values[Index(Slider::GateAngle)]->hide();  // the gate angle is shown in its edit
+    // A wider strip widens the scroll bars, not the gaps between the groups.
+    for (int column : {1, 4, 7, 10}) grid->setColumnStretch(column, 1);
 }
 
 void CUserWorkParaView::Connect() {
