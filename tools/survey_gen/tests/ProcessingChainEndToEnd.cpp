@@ -7,40 +7,24 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
-#include "core/app/App.h"
-#include "core/commands/AcqParams.h"
-#include "core/config/ParamRecords.h"
-#include "core/config/SystemConfig.h"
-#include "core/link/DeviceLinks.h"
 #include "core/output/DataOutput.h"
 #include "core/output/tests/OutputTestSockets.h"
-#include "core/processing/AlgoThread.h"
 #include "core/processing/DisplayFrame.h"
 #include "core/processing/PingRecords.h"
 #include "core/recorders/tests/RecorderTap.h"
-#include "core/runtime/DeviceState.h"
-#include "core/sonar/PingProc.h"
-#include "core/sonar/SonarRecv.h"
 #include "platform/ByteOrder.h"
-#include "platform/DynLib.h"
-#include "platform/Socket.h"
-#include "shared/DetectRecords.h"
 #include "shared/PacketHeader.h"
 #include "shared/RecordType.h"
-#include "tools/survey_gen/SonarStream.h"
+#include "tools/survey_gen/tests/SimSonarFeed.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using survey_test::Bytes;
 using platform::ReadF32LE;
 using platform::ReadI16LE;
 using platform::ReadU16LE;
@@ -50,44 +34,6 @@ constexpr std::uint32_t kPings = 12;
 constexpr std::uint32_t kFirstBeam = 64;  // the frame and the bathymetry carry beams 64..575
 constexpr std::uint32_t kShownBeams = 512;
 constexpr double kPi = 3.14159265358979;
-
-// The working folder the detection library reads its configuration from.
-class WorkFolder {
-public:
-    WorkFolder() {
-        char tmpl[] = "/tmp/tamsen_chain_XXXXXX";
-        EXPECT_NE(nullptr, ::mkdtemp(tmpl));
-        m_path = tmpl;
-        m_previous = fs::current_path();
-        fs::copy_file(fs::path(TAMSEN_SOURCE_DIR) / "res" / "MbAlgorithmCfg.ini", m_path / "MbAlgorithmCfg.ini");
-        fs::current_path(m_path);
-    }
-    ~WorkFolder() {
-        fs::current_path(m_previous);
-        fs::remove_all(m_path);
-    }
-
-private:
-    fs::path m_path, m_previous;
-};
-
-struct Loopback {
-    platform::Socket client, server;
-};
-Loopback Connect() {
-    Loopback l;
-    platform::Socket listener;
-    EXPECT_EQ(platform::TcpListen(listener, {platform::Ipv4Loopback(), 0}, 1), platform::ListenFailure::None);
-    platform::Ipv4Endpoint local;
-    EXPECT_TRUE(platform::LocalEndpoint(listener, local));
-    l.client = platform::Socket::Open(platform::Socket::Kind::Tcp);
-    EXPECT_TRUE(platform::ConnectWithTimeout(l.client, local, 2000).Ok());
-    platform::AcceptResult a = platform::Accept(listener, 2000);
-    EXPECT_TRUE(a.socket.IsValid());
-    l.server = std::move(a.socket);
-    EXPECT_TRUE(platform::SetNonBlocking(l.server));
-    return l;
-}
 
 // The seabed depth under a beam from its two-way time and angle.
 double DepthOf(double twoWayTime, double soundSpeed, double angleDeg) {
@@ -123,23 +69,11 @@ int CheckDepths(const survey_gen::Ping& truth, const survey_gen::SeabedModel& mo
 }
 
 TEST(ProcessingChain, GeneratedPingsComeOutWithTheGeneratorsDepths) {
-    WorkFolder folder;
+    survey_test::DetectionWorkFolder folder(TAMSEN_SOURCE_DIR);
+    ASSERT_TRUE(folder.Ok());
     platform::DynLib detection;
-    ASSERT_TRUE(detection.Open(SONDREK_MODULE_PATH)) << detection.Error();
-    g_pfnDetect[0] = detection.Function<MultiBeamSondrekFn>("MultiBeamSondrek");
-    ASSERT_NE(g_pfnDetect[0], nullptr);
-    ASSERT_TRUE(g_devState.Init());
-    g_devState.SetDeviceModel(MODEL_KX310A);
-    g_app.m_bNormalMode = true;
-    g_acqParams.Update([](AcqParamBlock& a) { a.workMode = 0; });
-    // The work parameters of a new installation, with the depth gates a
-    // surveyor sets around this survey's seabed.
-    g_app.DefaultWorkParams();
-    g_workParams.Update([](WorkParams& w) {
-        w.AmSave = 0;
-        w.lowMenxian = 5.0f;
-        w.deepMenxian = 80.0f;
-    });
+    // The depth gates a surveyor sets around this survey's seabed.
+    ASSERT_EQ(survey_test::BindDetection(detection, SONDREK_MODULE_PATH, 5.0f, 80.0f, 0), "");
 
     record_test::RecorderTap recorder(g_procRecorder, ".vrk");
     output_test::UdpReceiver receiver;
@@ -155,23 +89,13 @@ TEST(ProcessingChain, GeneratedPingsComeOutWithTheGeneratorsDepths) {
     model.slopeDeg = 5.0;
     survey_gen::ImageryModel imagery;
     imagery.sideScanSamples = 0;  // no side-scan thread here
-    const survey_gen::SeabedPingGenerator gen(model);
-    std::vector<survey_gen::Ping> pings;
-    Bytes stream;
-    for (std::uint32_t i = 0; i < kPings; ++i) {
-        pings.push_back(gen.MakePing(i));
-        const survey_gen::SonarPing s = survey_gen::MakeSonarPing(model, imagery, pings.back());
-        stream.insert(stream.end(), s.blocks.begin(), s.blocks.end());
-    }
+    const survey_test::GeneratedSurvey survey = survey_test::GenerateSurvey(model, imagery, kPings);
+    const std::vector<survey_gen::Ping>& pings = survey.pings;
 
     const std::uint64_t before = g_algoCounters.pings.load();
-    Loopback link = Connect();
-    g_sockSimConn_SONAR.LinkUp().store(true);
-    g_sockSimConn_SONAR.Install(std::move(link.server));
-    StartSimSonarRecv();
-    StartPingProc();
-    StartAlgo();
-    ASSERT_TRUE(platform::SendAll(link.client, stream.data(), stream.size(), 10000).Ok());
+    survey_test::SimSonarFeed feed;
+    ASSERT_TRUE(feed.Start(true));
+    ASSERT_TRUE(feed.Send(survey.stream));
 
     // The frame buffer keeps the latest frame: collect them while the pings pass.
     std::vector<Bytes> frames;
@@ -186,10 +110,7 @@ TEST(ProcessingChain, GeneratedPingsComeOutWithTheGeneratorsDepths) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     takeFrame();
-    StopSimSonarRecv();
-    StopPingProc();
-    StopAlgo();
-    g_sockSimConn_SONAR.Close();
+    feed.Stop();
     ASSERT_EQ(g_algoCounters.pings.load() - before, kPings);
     const std::vector<Bytes> sent = receiver.All();
     const std::vector<Bytes> recorded = recorder.Records();

@@ -10,46 +10,14 @@
 #include <vector>
 
 #include "core/sonar/BeamAngles.h"
-#include "core/link/DeviceLinks.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sonar/PingProc.h"
-#include "core/sonar/SonarRecv.h"
-#include "platform/ByteOrder.h"
-#include "platform/Socket.h"
-#include "tools/survey_gen/SonarStream.h"
+#include "tools/survey_gen/tests/SimSonarFeed.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::vector<Bytes> Drain(CBlockRing& ring) {
-    std::vector<Bytes> out;
-    std::uint8_t* p = nullptr;
-    std::uint32_t n = 0;
-    while (ring.PeekFront(p, n)) {
-        out.emplace_back(p, p + n);
-        ring.PopFront();
-    }
-    return out;
-}
-
-struct Loopback {
-    platform::Socket client, server;
-};
-Loopback Connect() {
-    Loopback l;
-    platform::Socket listener;
-    EXPECT_EQ(platform::TcpListen(listener, {platform::Ipv4Loopback(), 0}, 1), platform::ListenFailure::None);
-    platform::Ipv4Endpoint local;
-    EXPECT_TRUE(platform::LocalEndpoint(listener, local));
-    l.client = platform::Socket::Open(platform::Socket::Kind::Tcp);
-    EXPECT_TRUE(platform::ConnectWithTimeout(l.client, local, 2000).Ok());
-    platform::AcceptResult a = platform::Accept(listener, 2000);
-    EXPECT_TRUE(a.socket.IsValid());
-    l.server = std::move(a.socket);
-    EXPECT_TRUE(platform::SetNonBlocking(l.server));
-    return l;
-}
+using survey_test::Bytes;
+using survey_test::Drain;
 
 TEST(SonarPipeline, GeneratedPingsReachTheAlgorithmAndImageRingsWholeAndInOrder) {
     ASSERT_TRUE(g_sonarRing.InitRing(kSonarRingSize));
@@ -62,25 +30,18 @@ TEST(SonarPipeline, GeneratedPingsReachTheAlgorithmAndImageRingsWholeAndInOrder)
     survey_gen::ImageryModel imagery;
     // Side scan at another decimation than the detection packet.
     imagery.sideScanDecimation = 4;
-    const survey_gen::SeabedPingGenerator gen(model);
     constexpr std::uint32_t kPings = 25;
-    std::vector<survey_gen::Ping> pings;
-    std::vector<survey_gen::SonarPing> sent;
-    Bytes stream;
-    for (std::uint32_t i = 0; i < kPings; ++i) {
-        pings.push_back(gen.MakePing(i));
-        // Every fifth ping carries no side scan and so gives no image block.
-        imagery.sideScanSamples = i % 5 == 4 ? 0 : 1500 + 10 * i;
-        sent.push_back(survey_gen::MakeSonarPing(model, imagery, pings.back()));
-        stream.insert(stream.end(), sent.back().blocks.begin(), sent.back().blocks.end());
-    }
+    // Every fifth ping carries no side scan and so gives no image block.
+    const survey_test::GeneratedSurvey survey =
+        survey_test::GenerateSurvey(model, imagery, kPings, [](std::uint32_t i, survey_gen::ImageryModel& m) {
+            m.sideScanSamples = i % 5 == 4 ? 0 : 1500 + 10 * i;
+        });
+    const std::vector<survey_gen::Ping>& pings = survey.pings;
+    const std::vector<survey_gen::SonarPing>& sent = survey.sent;
 
-    Loopback link = Connect();
-    g_sockSimConn_SONAR.LinkUp().store(true);
-    g_sockSimConn_SONAR.Install(std::move(link.server));
-    StartSimSonarRecv();
-    StartPingProc();
-    ASSERT_TRUE(platform::SendAll(link.client, stream.data(), stream.size(), 10000).Ok());
+    survey_test::SimSonarFeed feed;
+    ASSERT_TRUE(feed.Start(false));
+    ASSERT_TRUE(feed.Send(survey.stream));
 
     std::vector<Bytes> algo, image;
     const std::size_t images = kPings - kPings / 5;
@@ -89,8 +50,7 @@ TEST(SonarPipeline, GeneratedPingsReachTheAlgorithmAndImageRingsWholeAndInOrder)
         for (Bytes& b : Drain(g_imageRing)) image.push_back(std::move(b));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    StopSimSonarRecv();
-    StopPingProc();
+    feed.Stop();
     ASSERT_EQ(algo.size(), kPings);
     ASSERT_EQ(image.size(), images);
 

@@ -10,32 +10,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
-#include "core/app/App.h"
-#include "core/commands/AcqParams.h"
-#include "core/config/ParamRecords.h"
-#include "core/config/SystemConfig.h"
-#include "core/link/DeviceLinks.h"
 #include "core/processing/AlgoThread.h"
-#include "core/runtime/DeviceState.h"
-#include "core/sonar/PingProc.h"
-#include "core/sonar/SonarRecv.h"
-#include "platform/DynLib.h"
-#include "platform/Socket.h"
-#include "shared/DetectRecords.h"
-#include "tools/survey_gen/SonarStream.h"
+#include "tools/survey_gen/tests/SimSonarFeed.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using survey_test::Bytes;
 
 constexpr double kTargetMs = 2.0;
 constexpr std::size_t kWaterColumnTarget = 2u << 20;
@@ -59,34 +44,15 @@ survey_gen::SonarPing MakeLargePing() {
 
 // The AlgoBlock that reception and ping processing make of the ping.
 Bytes AlgoBlockOf(const survey_gen::SonarPing& ping) {
-    platform::Socket listener;
-    if (platform::TcpListen(listener, {platform::Ipv4Loopback(), 0}, 1) != platform::ListenFailure::None) return {};
-    platform::Ipv4Endpoint local;
-    platform::LocalEndpoint(listener, local);
-    platform::Socket client = platform::Socket::Open(platform::Socket::Kind::Tcp);
-    if (!platform::ConnectWithTimeout(client, local, 2000).Ok()) return {};
-    platform::AcceptResult a = platform::Accept(listener, 2000);
-    platform::SetNonBlocking(a.socket);
-    g_sockSimConn_SONAR.LinkUp().store(true);
-    g_sockSimConn_SONAR.Install(std::move(a.socket));
-    StartSimSonarRecv();
-    StartPingProc();
-    platform::SendAll(client, ping.blocks.data(), ping.blocks.size(), 10000);
-    Bytes block;
+    survey_test::SimSonarFeed feed;
+    if (!feed.Start(false) || !feed.Send(ping.blocks)) return {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (block.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::uint8_t* p = nullptr;
-        std::uint32_t n = 0;
-        if (g_algoRing.PeekFront(p, n)) {
-            block.assign(p, p + n);
-            g_algoRing.PopFront();
-        }
+    std::vector<Bytes> blocks;
+    while (blocks.empty() && std::chrono::steady_clock::now() < deadline) {
+        blocks = survey_test::Drain(g_algoRing);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    StopSimSonarRecv();
-    StopPingProc();
-    g_sockSimConn_SONAR.Close();
-    return block;
+    return blocks.empty() ? Bytes() : blocks.front();
 }
 
 void BM_AlgoPing(benchmark::State& state) {
@@ -125,30 +91,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-    // The detection library reads its configuration from the working folder.
-    std::string folder = (fs::temp_directory_path() / "tamsen_bench_algo_XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
-    fs::copy_file(fs::path(TAMSEN_SOURCE_DIR) / "res" / "MbAlgorithmCfg.ini", fs::path(folder) / "MbAlgorithmCfg.ini");
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    survey_test::DetectionWorkFolder folder(TAMSEN_SOURCE_DIR);
+    if (!folder.Ok()) return 1;
     platform::DynLib detection;
-    if (!detection.Open(SONDREK_MODULE_PATH)) {
-        std::printf("cannot load %s: %s\n", SONDREK_MODULE_PATH, detection.Error().c_str());
+    // The depth gates a surveyor sets around this survey's seabed.
+    const std::string failure = survey_test::BindDetection(detection, SONDREK_MODULE_PATH, 5.0f, 250.0f, 1);
+    if (!failure.empty()) {
+        std::printf("%s\n", failure.c_str());
         return 1;
     }
-    g_pfnDetect[0] = detection.Function<MultiBeamSondrekFn>("MultiBeamSondrek");
-    if (!g_devState.Init() || !g_pfnDetect[0]) return 1;
-    g_devState.SetDeviceModel(MODEL_KX310A);
-    g_app.m_bNormalMode = true;
-    g_acqParams.Update([](AcqParamBlock& a) { a.workMode = 0; });
-    // The work parameters of a new installation, with the depth gates a
-    // surveyor sets around this survey's seabed.
-    g_app.DefaultWorkParams();
-    g_workParams.Update([](WorkParams& w) {
-        w.AmSave = 1;
-        w.lowMenxian = 5.0f;
-        w.deepMenxian = 250.0f;
-    });
 
     const survey_gen::SonarPing ping = MakeLargePing();
     g_waterColumnBytes = ping.waterColumn.size();
@@ -157,8 +108,6 @@ int main(int argc, char** argv) {
     BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_pfnDetect[0] = nullptr;
-    fs::current_path(previous);
-    fs::remove_all(folder);
     std::printf("algorithm thread: %.3f ms per 640-beam ping with a %zu-byte water column (target <= %.1f ms)\n",
                 g_bestMs, g_waterColumnBytes, kTargetMs);
     return g_bestMs > 0.0 && g_bestMs <= kTargetMs ? 0 : 1;
