@@ -30,8 +30,10 @@
 // Save the parameters and close the program; both parameters 0.
 inline constexpr unsigned WM_SAVE_AND_CLOSE = 0x4CE;
 // "cmd,quit" arrived on the remote-text channel: send the stop batch and
-// close as the normal close does; both parameters 0.
-inline constexpr unsigned WM_REMOTE_QUIT = 0x4D3;
+// close as the normal close does; both parameters 0. Its number is one no
+// other window message of the program uses (0x4D3 is the main view's
+// sound-speed update), so that no other message can be taken for a quit.
+inline constexpr unsigned WM_REMOTE_QUIT = 0x4DA;
 
 // The program's version (major, minor, build, revision).
 inline constexpr uint16_t kAppVersion[4] = {6, 3, 0, 24};

@@ -1,7 +1,8 @@
 // One orderly close from every close path at once: a remote quit, the
 // save-and-close message and the window's close arrive together; the
 // acquisition shuts down once, the timers stop first, the parameters are
-// saved after the shutdown.
+// saved after the shutdown. The remote quit is told apart from every message
+// the core posts to the other windows.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,12 @@
 #include "core/app/AppThreads.h"
 #include "core/app/WindowTargets.h"
 #include "core/config/SystemConfig.h"
+#include "core/replay/ReplayControl.h"
 #include "core/status/StatusBoard.h"
 #include "platform/WindowMessage.h"
 #include "ui/TamsenUi.h"
 #include "ui/frame/MainFrame.h"
+#include "ui/frame/UserSplitterWndEx.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -51,6 +54,47 @@ TEST(FrameClose, EveryPathEndsInOneClose) {
     const std::string params = ui_test::ReadText(dir / "sonarConfigPara.ini");
     EXPECT_NE(params.find("[RealTimePara]"), std::string::npos);
     EXPECT_NE(params.find("[SetedPara]"), std::string::npos);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FrameClose, OnlyTheRemoteQuitClosesAmongTheCoresMessages) {
+    const auto dir = ui_test::MakeTempFolder("tamsen_frame_quit");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    AppEnvironment env;
+    env.currentFolder = dir.string();
+    env.programFolder = dir;
+    CTamsenApp app(env, AppUiHooks{});
+    g_app.m_strParamFile = "sonarConfigPara.ini";
+    {
+        ui::CTamsenUi ui;
+        ASSERT_TRUE(ui.CreateMainWindow(true));
+        ui::CMainFrame* frame = ui.MainWindow();
+        // What the core and the panels post to the main view, the work-parameter
+        // panel and the replay bar, here posted to the main frame instead.
+        const unsigned others[] = {
+            WM_VIEW_REFRESH,       WM_VIEW_ADJUST,         WM_VIEW_RESET,          WM_REPLAY_REFRESH,
+            WM_PARAMS_RELOADED,    WM_WORKMODE_CHANGED,    WM_RANGE_SCROLL_UPDATE, WM_MODEL_LIMITS_CHANGED,
+            WM_DEVINFO_REFRESH,    WM_ATT_UPDATE,          WM_HEADING_UPDATE,      WM_GNSS_UPDATE,
+            WM_SOUNDSPEED_UPDATE,  WM_DEPTHSCALE_UPDATE,   WM_RESEND_SURVEY_PARAMS, WM_AUTOPARA_UPDATE,
+            WM_REPLAY_SHOW_START,  WM_REPLAY_STOPPED,      WM_REPLAY_SHOWN,
+        };
+        const unsigned frameOwn[] = {WM_SAVE_AND_CLOSE, WM_CHECK_FIRMWARE, ui::WM_SPLITTER_RELAYOUT};
+        for (unsigned msg : others) {
+            EXPECT_NE(msg, WM_REMOTE_QUIT) << std::hex << msg;
+            for (unsigned own : frameOwn) EXPECT_NE(msg, own) << std::hex << msg;
+            platform::PostWindowMessage(kMainWnd, msg, 0, 0);
+        }
+        for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(frame->IsClosing());
+
+        platform::PostWindowMessage(kMainWnd, WM_REMOTE_QUIT, 0, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!frame->IsClosing() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(frame->IsClosing());
+    }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
 }
