@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <ctime>
 
 #include "core/app/App.h"
@@ -171,14 +173,53 @@ std::string RecordingTitle(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A pane's text cut with "…" where the pane is too narrow for it; the whole
+// text is then the pane's tooltip.
+class CPaneText : public QLabel {
+public:
+    explicit CPaneText(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void SetFullText(const QString& text) {
+        m_full = text;
+        Elide();
+    }
+    const QString& FullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
+        setText(shown);
+        parentWidget()->setToolTip(shown == m_full ? QString() : m_full);
+    }
+
+    QString m_full;
+};
+
+constexpr int kPaneIconSize = 16;
+constexpr int kPaneIconGap = 3;
+constexpr int kPaneMargin = 2;
+// Between two panes of the status bar.
+constexpr int kPaneGap = 2;
+
+}  // namespace
+
 class CStatusPane : public QWidget {
 public:
-    explicit CStatusPane(QWidget* parent) : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this)) {
+    explicit CStatusPane(QWidget* parent) : QWidget(parent), m_icon(new QLabel(this)), m_text(new CPaneText(this)) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(2, 0, 2, 0);
-        row->setSpacing(3);
-        m_icon->setFixedSize(16, 16);
-        m_text->setTextFormat(Qt::PlainText);
+        row->setContentsMargins(kPaneMargin, 0, kPaneMargin, 0);
+        row->setSpacing(kPaneIconGap);
+        m_icon->setFixedSize(kPaneIconSize, kPaneIconSize);
         row->addWidget(m_icon);
         row->addWidget(m_text, 1);
         setAutoFillBackground(true);
@@ -191,16 +232,29 @@ public:
         if (code >= 0 && code <= ICON_SAVE_ON) {
             m_code = code;
             m_icon->setPixmap(StatusIconPixmap(code));
+            // "Nothing to show" is a blank strip: the text takes its place.
+            m_icon->setVisible(code != ICON_NONE);
         }
-        m_text->setText(text);
+        Reserve(text);
+        m_text->SetFullText(text);
     }
-    QString Text() const { return m_text->text(); }
+    // The pane's width from now on has room for the text as the pane shows
+    // it (with or without its icon), as it has for every text shown before.
+    void Reserve(const QString& text) {
+        int w = 2 * kPaneMargin + m_text->fontMetrics().horizontalAdvance(text) + 2;
+        if (!m_icon->isHidden()) w += kPaneIconSize + kPaneIconGap;
+        m_needed = std::max(m_needed, w);
+    }
+    int Needed() const { return m_needed; }
+    QString Text() const { return m_text->FullText(); }
+    QString ShownText() const { return m_text->text(); }
     int Code() const { return m_code; }
 
 private:
     QLabel* m_icon;
-    QLabel* m_text;
+    CPaneText* m_text;
     int m_code = -1;
+    int m_needed = 0;
 };
 
 CMainFrame::CMainFrame(CTamsenUi& ui)
@@ -315,16 +369,33 @@ void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));  // window 0xE801
     bar->setSizeGripEnabled(true);
+    // The panes in one row that takes the bar's room; the widths the panes
+    // get decide what it shows, never the other way round.
+    m_paneRow = new QWidget(bar);
+    m_paneRow->setObjectName(QStringLiteral("statusPanes"));
+    m_paneRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(m_paneRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kPaneGap);
     const int w = InitialPaneWidth(width());
     for (int i = 0; i < kStatusPaneCount; ++i) {
-        m_panes[i] = new CStatusPane(bar);
+        m_panes[i] = new CStatusPane(m_paneRow);
         m_panes[i]->setObjectName(QStringLiteral("pane%1").arg(i + 1));
         m_panes[i]->setFixedWidth(w);
-        bar->addPermanentWidget(m_panes[i], i == kStatusPaneCount - 1 ? 1 : 0);
+        row->addWidget(m_panes[i], i == kStatusPaneCount - 1 ? 1 : 0);
         SetStatusPane(ICON_NONE, i, {});
     }
+    // The last pane stretches until the first layout tick.
     m_panes[kStatusPaneCount - 1]->setMinimumWidth(w);
     m_panes[kStatusPaneCount - 1]->setMaximumWidth(QWIDGETSIZE_MAX);
+    row->addStretch(0);
+    bar->addPermanentWidget(m_paneRow, 1);
+    // The cursor readout's widest texts, so that its panes do not widen as the mouse moves.
+    for (int32_t mode : {0, 1})
+        WriteCursorPanes(mode, CursorReadout{-999.99, 999.99, 999.99, -90.0}, [this](int, int pane, const std::string& text) {
+            m_panes[pane]->Reserve(QString::fromStdString(text));
+            return false;
+        });
 }
 
 void CMainFrame::CreateDockingWindows() {
@@ -629,6 +700,7 @@ bool CMainFrame::SetStatusPane(int code, int pane, const std::string& text) {
 }
 
 QString CMainFrame::PaneText(int pane) const { return m_panes[pane]->Text(); }
+QString CMainFrame::PaneShownText(int pane) const { return m_panes[pane]->ShownText(); }
 int CMainFrame::PaneIcon(int pane) const { return m_panes[pane]->Code(); }
 int CMainFrame::PaneWidth(int pane) const { return m_panes[pane]->width(); }
 
@@ -645,11 +717,11 @@ void CMainFrame::OnMeasureReadoutTimer() {
 }
 
 void CMainFrame::OnStatusLayoutTimer() {
-    const int w = LayoutPaneWidth(width());
-    for (CStatusPane* pane : m_panes) {
-        pane->setMinimumWidth(w);
-        pane->setMaximumWidth(w);
-    }
+    PaneWidths needed{};
+    for (int i = 0; i < kStatusPaneCount; ++i) needed[i] = m_panes[i]->Needed();
+    const int room = m_paneRow->width() - (kStatusPaneCount - 1) * kPaneGap;
+    const PaneWidths widths = FitPaneWidths(needed, LayoutPaneWidth(width()), room);
+    for (int i = 0; i < kStatusPaneCount; ++i) m_panes[i]->setFixedWidth(widths[i]);
 }
 
 void CMainFrame::UpdateTitle() {

@@ -71,6 +71,8 @@ public:
     // alarm code 0.
     bool SetStatusPane(int code, int pane, const std::string& text);
     QString PaneText(int pane) const;
+    // The text as the pane shows it: cut with "…" when the pane is too narrow.
+    QString PaneShownText(int pane) const;
     int PaneIcon(int pane) const;
     int PaneWidth(int pane) const;
 
@@ -139,6 +141,7 @@ private:
     QToolBar* m_toolbar = nullptr;
     QMenu* m_helpMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
+    QWidget* m_paneRow = nullptr;  // the status panes' row in the status bar
     std::array<CStatusPane*, kStatusPaneCount> m_panes{};
     CWorkParaWnd* m_workPara = nullptr;
     QDockWidget* m_sideScanPane = nullptr;

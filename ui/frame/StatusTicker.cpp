@@ -1,5 +1,6 @@
 #include "ui/frame/StatusTicker.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/config/ParamRecords.h"
@@ -60,6 +61,40 @@ constexpr SensorPane kSensorPanes[] = {
 
 int InitialPaneWidth(int clientWidth) { return PaneWidth(clientWidth, 64); }
 int LayoutPaneWidth(int clientWidth) { return PaneWidth(clientWidth, 16); }
+
+PaneWidths FitPaneWidths(const PaneWidths& needed, int paneWidth, int available) {
+    available = std::max(available, 0);
+    paneWidth = std::max(paneWidth, 0);
+    PaneWidths need{};
+    for (std::size_t i = 0; i < need.size(); ++i) need[i] = std::max(needed[i], 0);
+    const auto total = [&need](auto widthOf) {
+        long sum = 0;
+        for (int n : need) sum += widthOf(n);
+        return sum;
+    };
+    // The largest level in [0, hi] for which the widths the level gives still fit.
+    const auto largestLevel = [&](int hi, auto widthAt) {
+        int lo = 0;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (total([&](int n) { return widthAt(n, mid); }) <= available) lo = mid;
+            else hi = mid - 1;
+        }
+        return lo;
+    };
+    PaneWidths out{};
+    if (total([](int n) { return n; }) > available) {
+        // Too little room: the widest panes are cut down to a common cap.
+        const int cap = largestLevel(*std::max_element(need.begin(), need.end()),
+                                     [](int n, int level) { return std::min(n, level); });
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::min(need[i], cap);
+    } else {
+        // Room enough: a common width up to the layout width, wider where a text needs it.
+        const int level = largestLevel(paneWidth, [](int n, int level) { return std::max(n, level); });
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::max(need[i], level);
+    }
+    return out;
+}
 
 void WriteCursorPanes(int32_t workMode, const CursorReadout& c, const PaneWriter& write) {
     if (workMode == 0) {

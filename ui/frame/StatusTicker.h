@@ -3,6 +3,7 @@
 // (watchdogs, pane texts and icons, the alarm beep) and the status record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,17 @@ inline constexpr int kStatusPaneCount = 16;
 // divisions; a client narrower than the margin gives 0, never a negative width.
 int InitialPaneWidth(int clientWidth);
 int LayoutPaneWidth(int clientWidth);
+
+// The widths the panes get in the room of the status bar (`available`),
+// from the width each pane's texts need (`needed`) and the layout width
+// above (`paneWidth`). While the texts fit, the panes share the room
+// equally up to `paneWidth`, and a pane whose text needs more gets what it
+// needs, so no text is cut. When the room is too small for all texts, the
+// panes with the longest texts give way first (they show them elided), so
+// the short ones stay whole. The widths never add up to more than the room
+// (at least 0 each).
+using PaneWidths = std::array<int, kStatusPaneCount>;
+PaneWidths FitPaneWidths(const PaneWidths& needed, int paneWidth, int available);
 
 // Writes one status pane: icon code (0-7; another code keeps the pane's
 // icon), pane index and text. Returns true when the code is 0 (alarm).

@@ -88,11 +88,96 @@ TEST_F(MainFrameTest, PaneWritesAndWidths) {
     EXPECT_EQ(frame->PaneIcon(7), 0);
     EXPECT_EQ(frame->PaneText(7), "other");
     EXPECT_FALSE(frame->SetStatusPane(5, 16, "no such pane"));
-    frame->resize(1290, 700);
-    PumpUntil([&] { return frame->width() == 1290; });
+    // Where every text fits, every pane has the layout width.
+    frame->resize(2000, 700);
+    PumpUntil([&] { return frame->width() == 2000; });
+    Pump(20);
     frame->OnStatusLayoutTimer();
     Pump(20);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(frame->PaneWidth(i), (1290 - 16) / 17) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(frame->PaneWidth(i), (2000 - 16) / 17) << i;
+}
+
+// The longest text each pane can show, by language: the cursor readout at its
+// widest and the status board's longest texts.
+std::vector<std::string> LongestPaneTexts() {
+    auto s = [](uint32_t id) { return std::string(LoadStringText(id)); };
+    return {"L = -123.45 m", "H = 456.78 m", s(131), "ndf",  s(179), "Image", s(141), s(150),
+            s(133),          s(134),         s(135), s(143), s(147), s(153),  s(137), s(140)};
+}
+
+// The interface language of one test, back to Chinese at its end.
+class TestLanguage {
+public:
+    explicit TestLanguage(bool english) {
+        if (english) EXPECT_TRUE(m_resources.Load(std::filesystem::path(TAMSEN_PROGRAM_DIR) / "TamsenMultiLang.qm"));
+        g_bEnglish = english ? 1 : 0;
+        SetStringTableEnglish(english);
+    }
+    ~TestLanguage() {
+        SetStringTableEnglish(false);
+        g_bEnglish = 0;
+    }
+
+private:
+    CEnglishResources m_resources;
+};
+
+// Writes the longest texts into the panes (the cursor readout without an
+// icon, the others with the alarm icon) and lays the panes out.
+void WriteLongestTexts(CMainFrame* frame) {
+    const std::vector<std::string> texts = LongestPaneTexts();
+    for (int i = 0; i < 16; ++i) frame->SetStatusPane(i < 2 ? 3 : 0, i, texts[static_cast<std::size_t>(i)]);
+    frame->OnStatusLayoutTimer();
+    Pump(50);
+}
+
+TEST_F(MainFrameTest, StatusTextsFitAt1280InBothLanguages) {
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        TestLanguage language(english);
+        CMainFrame* frame = Create();
+        frame->resize(1280, 800);  // the English panel may keep the window wider
+        Pump(50);
+        if (!english) EXPECT_EQ(frame->width(), 1280);
+        WriteLongestTexts(frame);
+        const QWidget* bar = frame->statusBar();
+        int right = 0;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(frame->PaneShownText(i), frame->PaneText(i)) << i;  // nothing cut
+            const QWidget* pane = bar->findChild<QWidget*>(QStringLiteral("pane%1").arg(i + 1));
+            ASSERT_NE(pane, nullptr);
+            EXPECT_TRUE(pane->toolTip().isEmpty()) << i;
+            right = std::max(right, pane->mapTo(bar, QPoint(pane->width(), 0)).x());
+        }
+        EXPECT_LE(right, bar->width());  // every pane within the bar
+        // A shorter text later does not narrow its pane.
+        const int sonarDataPane = frame->PaneWidth(13);
+        frame->SetStatusPane(1, 13, "x");
+        frame->OnStatusLayoutTimer();
+        EXPECT_EQ(frame->PaneWidth(13), sonarDataPane);
+        m_ui.reset();
+    }
+}
+
+TEST_F(MainFrameTest, TooLittleRoomCutsTheLongestTextsFirst) {
+    CMainFrame* frame = Create();
+    Pump(50);
+    WriteLongestTexts(frame);
+    const QString tooLong = QString::fromStdString(std::string(LoadStringText(153)) + std::string(200, '!'));
+    frame->SetStatusPane(0, 13, tooLong.toStdString());
+    frame->OnStatusLayoutTimer();
+    Pump(50);
+    // The short texts stay whole; the text that does not fit is cut with an
+    // ellipsis and told whole in the pane's tooltip.
+    for (int i : {3, 8, 9}) EXPECT_EQ(frame->PaneShownText(i), frame->PaneText(i)) << i;
+    const QString cut = frame->PaneShownText(13);
+    EXPECT_EQ(frame->PaneText(13), tooLong);
+    EXPECT_LT(cut.size(), tooLong.size());
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    const QWidget* pane = frame->statusBar()->findChild<QWidget*>(QStringLiteral("pane14"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->toolTip(), tooLong);
+    EXPECT_LE(pane->mapTo(frame->statusBar(), QPoint(pane->width(), 0)).x(), frame->statusBar()->width());
 }
 
 TEST_F(MainFrameTest, SavedCurveColumnOpensAtTheFirstLayoutAndFollowsTheHeight) {

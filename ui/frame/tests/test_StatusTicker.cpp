@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -36,6 +37,45 @@ TEST(StatusTicker, PaneWidths) {
     for (const Case& c : cases) {
         EXPECT_EQ(ui::InitialPaneWidth(c.client), c.initial) << c.client;
         EXPECT_EQ(ui::LayoutPaneWidth(c.client), c.layout) << c.client;
+    }
+}
+
+TEST(StatusTicker, PaneWidthsFitTheTextsIntoTheRoom) {
+    using ui::PaneWidths;
+    auto all = [](int w) {
+        PaneWidths p;
+        p.fill(w);
+        return p;
+    };
+    auto with = [](PaneWidths p, std::initializer_list<std::pair<int, int>> set) {
+        for (auto [pane, w] : set) p[static_cast<std::size_t>(pane)] = w;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        PaneWidths needed;
+        int paneWidth, available;
+        PaneWidths expected;
+    };
+    const Case cases[] = {
+        {"short texts: the layout width", all(30), 74, 1264, all(74)},
+        {"narrow room, short texts: equal shares", all(30), 74, 800, all(50)},
+        {"one long text keeps its width, the others share the rest", with(all(30), {{13, 120}}), 74, 1200,
+         with(all(72), {{13, 120}})},
+        {"a long text beyond the layout width", with(all(30), {{13, 131}}), 74, 1264, with(all(74), {{13, 131}})},
+        {"exactly the room", with(all(70), {{0, 130}}), 74, 1180, with(all(70), {{0, 130}})},
+        {"too little room: the longest give way first", with(all(40), {{4, 100}, {13, 130}}), 74, 700,
+         with(all(40), {{4, 70}, {13, 70}})},
+        {"no room at all", all(30), 74, 0, all(0)},
+        {"negative room and widths count as none", all(-5), -3, -10, all(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaneWidths got = ui::FitPaneWidths(c.needed, c.paneWidth, c.available);
+        EXPECT_EQ(got, c.expected);
+        long sum = 0;
+        for (int w : got) sum += w;
+        EXPECT_LE(sum, std::max(c.available, 0));
     }
 }
 
