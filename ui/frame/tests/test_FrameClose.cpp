@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <memory>
+
 #include "core/app/App.h"
 #include "core/app/AppThreads.h"
 #include "core/app/WindowTargets.h"
@@ -22,16 +24,33 @@
 
 namespace {
 
-TEST(FrameClose, EveryPathEndsInOneClose) {
-    const auto dir = ui_test::MakeTempFolder("tamsen_frame_close");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    AppEnvironment env;
-    env.currentFolder = dir.string();
-    env.programFolder = dir;
-    CTamsenApp app(env, AppUiHooks{});
-    g_app.m_strParamFile = "sonarConfigPara.ini";
-    g_statusBoard.LogRun((dir / "QMV.vpj").string());
+// The application object in a working folder of its own, the current folder
+// for the test.
+class FrameClose : public ::testing::Test {
+protected:
+    FrameClose() : m_dir(ui_test::MakeTempFolder("tamsen_frame_close")), m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(m_dir);
+        m_app = std::make_unique<CTamsenApp>(Environment(m_dir), AppUiHooks{});
+        g_app.m_strParamFile = "sonarConfigPara.ini";
+    }
+    ~FrameClose() override {
+        m_app.reset();
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_dir);
+    }
+    static AppEnvironment Environment(const std::filesystem::path& dir) {
+        AppEnvironment env;
+        env.currentFolder = dir.string();
+        env.programFolder = dir;
+        return env;
+    }
+
+    std::filesystem::path m_dir, m_previous;
+    std::unique_ptr<CTamsenApp> m_app;
+};
+
+TEST_F(FrameClose, EveryPathEndsInOneClose) {
+    g_statusBoard.LogRun((m_dir / "QMV.vpj").string());
     {
         ui::CTamsenUi ui;
         ASSERT_TRUE(ui.CreateMainWindow(true));
@@ -48,25 +67,15 @@ TEST(FrameClose, EveryPathEndsInOneClose) {
         for (QTimer* timer : frame->findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
         EXPECT_FALSE(frame->isVisible());
     }
-    const std::string log = ui_test::ReadText(dir / "QMV.vpj");
+    const std::string log = ui_test::ReadText(m_dir / "QMV.vpj");
     EXPECT_NE(log.find("CLOSE!"), std::string::npos);
     EXPECT_EQ(log.find("CLOSE!"), log.rfind("CLOSE!"));
-    const std::string params = ui_test::ReadText(dir / "sonarConfigPara.ini");
+    const std::string params = ui_test::ReadText(m_dir / "sonarConfigPara.ini");
     EXPECT_NE(params.find("[RealTimePara]"), std::string::npos);
     EXPECT_NE(params.find("[SetedPara]"), std::string::npos);
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
-TEST(FrameClose, OnlyTheRemoteQuitClosesAmongTheCoresMessages) {
-    const auto dir = ui_test::MakeTempFolder("tamsen_frame_quit");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    AppEnvironment env;
-    env.currentFolder = dir.string();
-    env.programFolder = dir;
-    CTamsenApp app(env, AppUiHooks{});
-    g_app.m_strParamFile = "sonarConfigPara.ini";
+TEST_F(FrameClose, OnlyTheRemoteQuitClosesAmongTheCoresMessages) {
     {
         ui::CTamsenUi ui;
         ASSERT_TRUE(ui.CreateMainWindow(true));
@@ -95,8 +104,6 @@ TEST(FrameClose, OnlyTheRemoteQuitClosesAmongTheCoresMessages) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_TRUE(frame->IsClosing());
     }
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -197,21 +197,31 @@ TEST_F(SettingsCommandsTest, DeviceSettingsCancelOrNoChangesNothing) {
 }
 
 TEST_F(SettingsCommandsTest, DeviceSettingsOkAppliesAndSavesAndWarnsWithoutLinks) {
-    auto entry = [](int32_t port, uint16_t protocol, int32_t baud) {
-        PortEntry e;
-        e.comPort = port;
-        e.protocol = protocol;
-        e.comBps = baud;
-        return e;
+    // Each port group: what is stored, the list position the sheet opens at,
+    // and what is stored back after OK (the sound-speed port is set to none).
+    struct Group {
+        const char* list;
+        PortEntry PortPara::*entry;
+        int32_t port, baud;
+        uint16_t protocol;
+        int shown;
+        int32_t portBack, baudBack;
+    };
+    const Group groups[] = {
+        {"auxSyncTimecomPort", &PortPara::SyncTime, 10, 9600, 0, 0, 10, 9600},
+        {"auxGnsscomPort", &PortPara::Gnss, 7, 115200, 1, 0, 10, 115200},  // a code outside the table
+        {"auxRtkcomPort", &PortPara::Rtk, 101, 0, 0, 7, 101, 0},
+        {"auxAttcomPort", &PortPara::Att, 11, 19200, 2, 0, 11, 19200},
+        {"auxGyrocomPort", &PortPara::Gyro, 3, 4800, 0, 3, 3, 0},          // a baud rate outside the table
+        {"auxSvscomPort", &PortPara::Svs, 5, 9600, 0, 5, 0, 9600},
     };
     PortPara stored;
     stored.configSet = 2;  // a set of the surveyor's own: every list can be changed
-    stored.SyncTime = entry(10, 0, 9600);
-    stored.Gnss = entry(7, 1, 115200);  // a code outside the table
-    stored.Rtk = entry(101, 0, 0);
-    stored.Att = entry(11, 2, 19200);
-    stored.Gyro = entry(3, 0, 4800);    // a baud rate outside the table
-    stored.Svs = entry(5, 0, 9600);
+    for (const Group& g : groups) {
+        (stored.*g.entry).comPort = g.port;
+        (stored.*g.entry).comBps = g.baud;
+        (stored.*g.entry).protocol = g.protocol;
+    }
     g_portPara.Set(stored);
     g_alertConfig.Update([](AlertConfig& a) {
         a.SvsPresent = 1;
@@ -221,37 +231,30 @@ TEST_F(SettingsCommandsTest, DeviceSettingsOkAppliesAndSavesAndWarnsWithoutLinks
     g_statusBoard.SetRollStabOff();
 
     bool rollStabOff = false;
-    int shownSvsPosition = -1, shownGnssPosition = -1, shownRtkPosition = -1;
+    std::vector<int> shown;
     ASSERT_TRUE(RunWithDialog<CSheet>(ID_DEVICE_SETTING, [&](CSheet& sheet) {
         auto* rollStab = Find<QCheckBox>(&sheet, "rollStab");
         rollStabOff = !rollStab->isChecked() && rollStab->isEnabled();
         rollStab->click();
         sheet.SelectPage(1);
         QApplication::processEvents();
-        shownGnssPosition = Find<QComboBox>(&sheet, "auxGnsscomPort")->currentIndex();
-        shownRtkPosition = Find<QComboBox>(&sheet, "auxRtkcomPort")->currentIndex();
-        auto* svs = Find<QComboBox>(&sheet, "auxSvscomPort");
-        shownSvsPosition = svs->currentIndex();
-        svs->setCurrentIndex(0);  // no sound velocimeter any more
+        for (const Group& g : groups) shown.push_back(Find<QComboBox>(&sheet, g.list)->currentIndex());
+        Find<QComboBox>(&sheet, "auxSvscomPort")->setCurrentIndex(0);  // no sound velocimeter any more
         sheet.accept();
     }));
     EXPECT_TRUE(rollStabOff);
-    EXPECT_EQ(shownGnssPosition, 0);
-    EXPECT_EQ(shownRtkPosition, 7);
-    EXPECT_EQ(shownSvsPosition, 5);
 
     // The records: ports back to their codes, the sound-velocity alarm off.
     const PortPara ports = g_portPara.Get();
-    EXPECT_EQ(ports.SyncTime.comPort, 10);
-    EXPECT_EQ(ports.Gnss.comPort, 10);
-    EXPECT_EQ(ports.Rtk.comPort, 101);
-    EXPECT_EQ(ports.Att.comPort, 11);
-    EXPECT_EQ(ports.Gyro.comPort, 3);
-    EXPECT_EQ(ports.Svs.comPort, 0);
-    EXPECT_EQ(ports.SyncTime.comBps, 9600);
-    EXPECT_EQ(ports.Gnss.comBps, 115200);
-    EXPECT_EQ(ports.Att.comBps, 19200);
-    EXPECT_EQ(ports.Gyro.comBps, 0);
+    ASSERT_EQ(shown.size(), std::size(groups));
+    for (std::size_t i = 0; i < std::size(groups); ++i) {
+        const Group& g = groups[i];
+        SCOPED_TRACE(g.list);
+        EXPECT_EQ(shown[i], g.shown);
+        EXPECT_EQ((ports.*g.entry).comPort, g.portBack);
+        EXPECT_EQ((ports.*g.entry).comBps, g.baudBack);
+        EXPECT_EQ((ports.*g.entry).protocol, g.protocol);
+    }
     EXPECT_EQ(g_alertConfig.Get().SvsPresent, 0);
     EXPECT_EQ(g_alertConfig.Get().Svs, 0);
     EXPECT_EQ(g_workParams.Get().ROLLSTABILIZEEN, 1);
