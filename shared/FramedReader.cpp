@@ -45,6 +45,7 @@ void CFramedReader::Commit(std::size_t n) {
 void CFramedReader::Clear() {
     start_ = 0;
     end_ = 0;
+    inputEnded_ = false;
 }
 
 void CFramedReader::Discard(std::size_t n) {
@@ -85,7 +86,7 @@ bool CFramedReader::Next(FramedRecord& record) {
         Discard(static_cast<std::size_t>(candidate - (buffer_.get() + start_)));
 
         const uint32_t total = platform::ReadU32LE(candidate + kPhOffTotalLength);
-        if (total < kRecordMinBytes || total > config_.maxRecordBytes) {
+        if (total < kRecordMinBytes || total > config_.maxRecordBytes || (inputEnded_ && total > HeldBytes())) {
             ++rejectedHeaders_;
             Discard(1);
             continue;

@@ -73,8 +73,13 @@ public:
     uint8_t* Reserve(std::size_t want, std::size_t& room);
     void Commit(std::size_t n);
 
-    // Drops every held byte and starts searching afresh.
+    // Drops every held byte and starts searching afresh, on a new input.
     void Clear();
+
+    // No more bytes will come (the end of a file): from now on a candidate
+    // whose total length is more than the held bytes is given up by one byte
+    // like a damaged one, so the records inside it are still found.
+    void EndInput() { inputEnded_ = true; }
 
     // Takes the next valid record out of the held bytes. Returns false when no
     // complete record is held (more bytes are needed).
@@ -100,4 +105,5 @@ private:
     std::size_t end_ = 0;    // one past the last held byte
     uint64_t discardedBytes_ = 0;
     uint64_t rejectedHeaders_ = 0;
+    bool inputEnded_ = false;
 };

@@ -184,6 +184,32 @@ TEST(FramedReader, MagicAndRecordSplitAcrossReadsAreFoundOnce) {
     EXPECT_EQ(reader.DiscardedBytes(), 4u);  // "junk"
 }
 
+TEST(FramedReader, AtTheEndOfInputAHeaderLongerThanTheRestIsSteppedOver) {
+    // A header near the end claims more bytes than follow it; two good records
+    // lie inside what it claims.
+    const Bytes a = Record(REC_GYRO, 20, 0x31);
+    const Bytes b = Record(REC_ATT, 40, 0x32);
+    const Bytes stream = Cat({BrokenHeader(3000, 0), a, b});
+    CFramedReader reader(Config(4096));
+    ASSERT_TRUE(reader.Append(stream.data(), stream.size()));
+    FramedRecord out;
+    EXPECT_FALSE(reader.Next(out));  // more bytes may still come
+    reader.EndInput();
+    ASSERT_TRUE(reader.Next(out));
+    EXPECT_EQ(out.recordType, static_cast<uint32_t>(REC_GYRO));
+    ASSERT_TRUE(reader.Next(out));
+    EXPECT_EQ(out.recordType, static_cast<uint32_t>(REC_ATT));
+    EXPECT_FALSE(reader.Next(out));
+    EXPECT_EQ(reader.RejectedHeaders(), 1u);
+
+    // A new input waits for the rest of a record again.
+    reader.Clear();
+    ASSERT_TRUE(reader.Append(a.data(), a.size() - 1));
+    EXPECT_FALSE(reader.Next(out));
+    ASSERT_TRUE(reader.Append(a.data() + a.size() - 1, 1));
+    EXPECT_TRUE(reader.Next(out));
+}
+
 TEST(FramedReader, GarbageKeepsOnlyTheLast23Bytes) {
     CFramedReader reader(Config(4096));
     const Bytes junk(1000, 0x00);
