@@ -43,6 +43,7 @@
 #include "core/output/DataOutput.h"
 #include "core/recorders/RecordFiles.h"
 #include "core/recorders/Recorder.h"
+#include "core/replay/ReplayControl.h"
 #include "core/runtime/DeviceState.h"
 #include "core/status/StatusBoard.h"
 #include "core/work/WorkControl.h"
@@ -487,8 +488,8 @@ CommandFlags CMainFrame::CurrentCommandFlags() const {
     f.firmwareOk = g_firmwareCheck.ok != 0;
     f.curveShown = m_curveShown;
     f.dataSource = g_devState.GetDataSource();
-    if (auto* bar = qobject_cast<CReplayControlView*>(m_workPara ? m_workPara->ReplayBar() : nullptr))
-        f.replayBarIdle = bar->Controller().GetPlayState() == kPlayIdle;
+    if (qobject_cast<CReplayControlView*>(m_workPara ? m_workPara->ReplayBar() : nullptr))
+        f.replayBarIdle = g_replayControl.PlayState() == kReplayIdle;
     return f;
 }
 

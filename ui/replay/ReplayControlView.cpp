@@ -13,6 +13,7 @@
 #include "core/commands/ModelIdentity.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/replay/ReplayControl.h"
 #include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxTimeAlign.h"
 #include "platform/MessageBox.h"
@@ -84,7 +85,12 @@ CReplayControlView::CReplayControlView(QWidget* parent) : QWidget(parent) {
     connect(Button(ID_REPLAY_FASTER), &QPushButton::clicked, this, &CReplayControlView::OnFaster);
     connect(Button(ID_REPLAY_SLOWER), &QPushButton::clicked, this, &CReplayControlView::OnSlower);
 
-    ui::RegisterGuiWindowTarget(kReplayWnd, this, [this](unsigned, std::uintptr_t, std::intptr_t) { Refresh(); });
+    // The replay thread's messages (and the mode switch's refresh) arrive
+    // here on the GUI thread, in the order they were posted.
+    ui::RegisterGuiWindowTarget(kReplayWnd, this, [this](unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+        m_controller.OnReplayMessage(msg, wParam, lParam);
+        Refresh();
+    });
     LoadButtonImages();
     SetReplayControlView(this);
 }
@@ -92,7 +98,7 @@ CReplayControlView::CReplayControlView(QWidget* parent) : QWidget(parent) {
 CReplayControlView::~CReplayControlView() {
     if (ReplayControlView() == this) SetReplayControlView(nullptr);
     platform::UnregisterWindowTarget(kReplayWnd);
-    m_controller.CloseFile();
+    g_replayControl.CloseFile();
 }
 
 CReplayBtn* CReplayControlView::AddButton(int id, const char* picture) {
@@ -127,15 +133,16 @@ void CReplayControlView::Refresh() {
     play->setEnabled(view.playEnabled);
     Button(ID_REPLAY_STOP)->setEnabled(view.stopEnabled);
     Button(ID_REPLAY_SELECT_FILE)->setEnabled(view.loadEnabled);
-    Button(ID_REPLAY_PREV)->setEnabled(view.prevEnabled && view.playEnabled);
-    Button(ID_REPLAY_NEXT)->setEnabled(view.nextEnabled && view.playEnabled);
-    Button(ID_REPLAY_SLOWER)->setEnabled(view.slowerEnabled && view.playEnabled);
-    Button(ID_REPLAY_FASTER)->setEnabled(view.fasterEnabled && view.playEnabled);
+    Button(ID_REPLAY_PREV)->setEnabled(view.prevEnabled);
+    Button(ID_REPLAY_NEXT)->setEnabled(view.nextEnabled);
+    Button(ID_REPLAY_SLOWER)->setEnabled(view.slowerEnabled);
+    Button(ID_REPLAY_FASTER)->setEnabled(view.fasterEnabled);
     m_speed->setText(QString::fromStdString(view.speedText));
     m_speed->setEnabled(view.sliderEnabled);
     m_slider->setEnabled(view.sliderEnabled);
     m_slider->setRange(0, view.sliderMax);
-    if (!m_controller.SliderHeldFlag() && !m_controller.SeekPending()) m_slider->setValue(g_devState.GetReplayPos());
+    // Where the replay thread last showed a record, unless the user holds it.
+    if (!g_replayControl.m_dragging.load()) m_slider->setValue(view.sliderPosition);
 }
 
 void CReplayControlView::OnSelectFile() {
@@ -158,12 +165,10 @@ void CReplayControlView::LoadFile(const std::string& path) {
     g_auxTimeAlign.Reset();
     IdentifyDeviceModel(g_deviceType.Get());
     m_path->setText(QString::fromStdString(path));
-    m_controller.Loaded(g_devState.GetReplayCount());
-    if (!m_controller.OpenFile(path)) {
+    if (!m_controller.TakeLoadedFile(path, g_devState.GetReplayCount())) {
         MessageBoxLang("打开文件失败！", "Open File Err!", platform::MB_ICONWARNING);
-        // The file cannot be replayed: back to the empty state.
+        // Nothing can be replayed: the bar is back in its empty state.
         LoadButtonImages();
-        return;
     }
     Refresh();
     platform::PostWindowMessage(kViewWnd, WM_VIEW_RESET, 0, 0);

@@ -1,10 +1,11 @@
 // The replay control bar: choose and load a recording, play and pause, stop,
 // step back or forward, change the speed and seek with the slider. Its logic
-// and play state live in CReplayController; the bar shows the controller's
-// view and forwards its buttons and slider. Messages posted to the bar's
-// window target (from the mode switch and the replay side) are handled on
-// the GUI thread by refreshing the bar from the controller. The bar installs
-// itself as the core's replay control view while it exists.
+// lives in CReplayController over the play state the replay thread follows;
+// the bar shows the controller's view and forwards its buttons and slider.
+// The replay thread's messages to the bar's window target reach the
+// controller on the GUI thread, in posting order, and the bar is refreshed
+// from it. The bar installs itself as the core's replay control view while
+// it exists.
 #pragma once
 
 #include <QWidget>
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "core/work/WorkModeView.h"
-#include "ui/replay/ReplayController.h"
+#include "ui/replay/engine/ReplayController.h"
 
 class QLabel;
 class QLineEdit;
@@ -42,7 +43,6 @@ public:
     // Shows the controller's state (buttons, images, speed text, slider).
     void Refresh();
 
-    CReplayController& Controller() { return m_controller; }
     CReplayBtn* Button(int id) const;
     QSlider* Slider() const { return m_slider; }
     QLineEdit* PathEdit() const { return m_path; }

@@ -91,9 +91,7 @@ void CRvnFileLoadDlg::ScanFinished(ScanResult result) {
     if (!m_scan.matchedModel.empty()) g_deviceType.Set(m_scan.matchedModel);
     const ScanMessage message = ScanErrorMessage(m_scan);
     if (m_scan.error == ScanError::None) {
-        g_devState.ClearReplayIndex();
-        for (const ReplayIndexEntry& entry : m_scan.entries) g_devState.AppendReplayEntry(entry);
-        g_devState.SetReplayCount(static_cast<int32_t>(m_scan.entries.size()));
+        InstallReplayIndex(m_scan);
         m_result = 1;
     } else if (!message.english.empty()) {
         MessageBoxLang(message.chinese, message.english, platform::MB_ICONWARNING);

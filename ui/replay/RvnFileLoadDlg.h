@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/replay/RecordFileScan.h"
+#include "ui/replay/engine/RecordFileScan.h"
 
 class QLabel;
 class QProgressBar;

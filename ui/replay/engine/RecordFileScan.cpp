@@ -1,4 +1,4 @@
-#include "ui/replay/RecordFileScan.h"
+#include "ui/replay/engine/RecordFileScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,26 +75,20 @@ ScanResult ScanRecordFile(const std::string& path, const std::atomic<bool>& canc
     }
     if (progress) progress(std::min<uint64_t>(kRecordFileHeaderBytes, length), length);
 
-    // A record is taken only when it lies wholly inside the file and ends in
-    // its trailer; anything else is stepped over byte by byte.
-    const uint64_t body = length > kRecordFileHeaderBytes ? length - kRecordFileHeaderBytes : 0;
+    // A record is taken only when 28 <= its total length <= the bytes left in
+    // the file and it ends in its trailer; anything else is stepped over byte
+    // by byte. Offsets are counted from the file's start across blocks, so a
+    // record longer than a block is taken whole.
     FramedReaderConfig config;
     config.bufferBytes = kMaxRecordBytes + kScanBlockBytes;
-    config.maxRecordBytes = static_cast<uint32_t>(std::min<uint64_t>(kMaxRecordBytes, std::max<uint64_t>(body, kRecordMinBytes)));
+    config.maxRecordBytes = kMaxRecordBytes;
     CFramedReader reader(config);
 
     uint64_t consumed = kRecordFileHeaderBytes;  // file offset of the first byte the reader still holds
     uint64_t position = kRecordFileHeaderBytes;  // file offset of the next byte to read
     bool groupOpen = false;
     ReplayIndexEntry group;
-    while (position < length && !cancel.load()) {
-        std::size_t room = 0;
-        uint8_t* into = reader.Reserve(kScanBlockBytes, room);
-        file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(room));
-        const std::streamsize got = file.gcount();
-        if (got <= 0) break;
-        reader.Commit(static_cast<std::size_t>(got));
-        position += static_cast<uint64_t>(got);
+    const auto takeRecords = [&] {
         FramedRecord record;
         uint64_t discardedBefore = reader.DiscardedBytes();
         while (reader.Next(record)) {
@@ -112,14 +106,34 @@ ScanResult ScanRecordFile(const std::string& path, const std::atomic<bool>& canc
             }
         }
         consumed += reader.DiscardedBytes() - discardedBefore;
+    };
+    while (position < length && !cancel.load()) {
+        std::size_t room = 0;
+        uint8_t* into = reader.Reserve(kScanBlockBytes, room);
+        file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(room));
+        const std::streamsize got = file.gcount();
+        if (got <= 0) break;
+        reader.Commit(static_cast<std::size_t>(got));
+        position += static_cast<uint64_t>(got);
+        takeRecords();
         if (progress) progress(position, length);
     }
     if (cancel.load()) {
         result.error = ScanError::Cancelled;
         return result;
     }
+    // What is still held starts with a header that claims more than the rest
+    // of the file: step over it, the records inside it still count.
+    reader.EndInput();
+    takeRecords();
     if (result.entries.size() < 2) result.error = ScanError::NoMultibeamData;
     return result;
+}
+
+void InstallReplayIndex(const ScanResult& result) {
+    g_devState.ClearReplayIndex();
+    for (const ReplayIndexEntry& entry : result.entries) g_devState.AppendReplayEntry(entry);
+    g_devState.SetReplayCount(static_cast<int32_t>(result.entries.size()));
 }
 
 ScanMessage ScanErrorMessage(const ScanResult& result) {

@@ -42,6 +42,10 @@ using ScanProgress = std::function<void(uint64_t position, uint64_t length)>;
 // is reported on that thread.
 ScanResult ScanRecordFile(const std::string& path, const std::atomic<bool>& cancel, const ScanProgress& progress);
 
+// Replaces the replay index in g_devState by the scan's entries and sets the
+// record count to their number (a successful scan's result).
+void InstallReplayIndex(const ScanResult& result);
+
 // The model name of a file header: the text at byte 84 for format versions
 // above 103, else "KX310A".
 std::string HeaderModelName(const uint8_t* header);

@@ -1,7 +1,8 @@
-#include "ui/replay/ReplayController.h"
+#include "ui/replay/engine/ReplayController.h"
 
 #include <algorithm>
 
+#include "core/replay/ReplayControl.h"
 #include "core/runtime/DeviceState.h"
 
 namespace {
@@ -9,6 +10,13 @@ namespace {
 int LadderStep(int32_t intervalMs) {
     const auto* it = std::find(kReplaySpeedLadder.begin(), kReplaySpeedLadder.end(), intervalMs);
     return it == kReplaySpeedLadder.end() ? -1 : static_cast<int>(it - kReplaySpeedLadder.begin());
+}
+
+// Moves the play state to `to` from whatever it is; returns the state it left.
+uint32_t MovePlayState(uint32_t to) {
+    uint32_t from = g_replayControl.PlayState();
+    while (!g_replayControl.ChangePlayState(from, to)) from = g_replayControl.PlayState();
+    return from;
 }
 
 }  // namespace
@@ -23,59 +31,62 @@ std::string CReplayController::SpeedText(int32_t intervalMs) {
 void CReplayController::Reset() {
     g_devState.SetReplayIntervalMs(kReplaySpeedLadder.front());
     g_devState.SetReplayPos(0);
-    std::lock_guard<std::mutex> lock(m_lock);
     m_view = ReplayBarView{};
     m_view.speedText = SpeedText(kReplaySpeedLadder.front());
 }
 
-void CReplayController::Loaded(int32_t count) {
+bool CReplayController::TakeLoadedFile(const std::string& path, int32_t count) {
     g_devState.SetReplayPos(0);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_view.sliderMax = std::max(0, count - 1);
-        m_view.playEnabled = true;
-        m_view.sliderEnabled = true;
-        m_view.loadEnabled = true;
-        m_view.stopEnabled = false;
-    }
+    m_view.sliderMax = std::max(0, count - 1);
+    m_view.sliderPosition = 0;
+    m_view.playEnabled = true;
+    m_view.sliderEnabled = true;
+    m_view.loadEnabled = true;
+    m_view.stopEnabled = false;
     UpdateSpeedButtons();
     UpdateStepButtons();
+    if (g_replayControl.OpenFile(path)) return true;
+    // Nothing is open to replay: back to the empty state.
+    Reset();
+    return false;
 }
 
 bool CReplayController::PlayPause() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    switch (m_playState) {
-    case kPlayIdle:
-        m_view.playShowsPause = true;
-        m_view.stopEnabled = true;
-        m_view.loadEnabled = false;
-        m_playState = kPlayPlaying;
-        return true;
-    case kPlayPlaying:
-        m_view.playShowsPause = false;
-        m_playState = kPlayPaused;
-        return true;
-    case kPlayEnd:
-        g_devState.SetReplayPos(0);
-        [[fallthrough]];
-    case kPlayPaused:
-    case kPlayStepBack:
-    case kPlayStepForward:
-        m_view.playShowsPause = true;
-        m_playState = kPlayPlaying;
-        return true;
-    default:
-        return false;
+    for (;;) {
+        const uint32_t state = g_replayControl.PlayState();
+        switch (state) {
+        case kReplayIdle:
+            if (!g_replayControl.ChangePlayState(state, kReplayPlaying)) continue;
+            m_view.playShowsPause = true;
+            m_view.stopEnabled = true;
+            m_view.loadEnabled = false;
+            return true;
+        case kReplayPlaying:
+            if (!g_replayControl.ChangePlayState(state, kReplayPaused)) continue;
+            m_view.playShowsPause = false;
+            return true;
+        case kReplayAtEnd:
+            // Play after the end starts again from the first record group; the
+            // index is back before the thread sees the play state.
+            g_devState.SetReplayPos(0);
+            [[fallthrough]];
+        case kReplayPaused:
+        case kReplayShowPrevious:
+        case kReplayShowNext:
+            if (!g_replayControl.ChangePlayState(state, kReplayPlaying)) continue;
+            m_view.playShowsPause = true;
+            return true;
+        default:
+            return false;
+        }
     }
 }
 
-void CReplayController::Stop() { SetPlayState(kPlayStopPending); }
+void CReplayController::Stop() { MovePlayState(kReplayStopPending); }
 
-// A single step asked of the replay thread: the start image, and from idle
-// the stop button on and the load button off.
-void CReplayController::EnterSingleStep() {
+void CReplayController::SingleStepAsked(uint32_t previousState) {
     m_view.playShowsPause = false;
-    if (m_playState == kPlayIdle) {
+    if (previousState == kReplayIdle) {
         m_view.stopEnabled = true;
         m_view.loadEnabled = false;
     }
@@ -84,24 +95,19 @@ void CReplayController::EnterSingleStep() {
 void CReplayController::Previous() {
     g_devState.SetReplayPos(std::max(0, g_devState.GetReplayPos() - 1));
     UpdateStepButtons();
-    std::lock_guard<std::mutex> lock(m_lock);
-    EnterSingleStep();
-    m_playState = kPlayStepBack;
+    SingleStepAsked(MovePlayState(kReplayShowPrevious));
 }
 
 void CReplayController::Next() {
     g_devState.SetReplayPos(std::min(g_devState.GetReplayIndexSize(), g_devState.GetReplayPos() + 1));
     UpdateStepButtons();
-    std::lock_guard<std::mutex> lock(m_lock);
-    EnterSingleStep();
-    m_playState = kPlayStepForward;
+    SingleStepAsked(MovePlayState(kReplayShowNext));
 }
 
 void CReplayController::Faster() {
     const int step = LadderStep(g_devState.GetReplayIntervalMs());
     if (step >= 0 && step + 1 < static_cast<int>(kReplaySpeedLadder.size())) {
         g_devState.SetReplayIntervalMs(kReplaySpeedLadder[step + 1]);
-        std::lock_guard<std::mutex> lock(m_lock);
         m_view.speedText = SpeedText(kReplaySpeedLadder[step + 1]);
     }
     UpdateSpeedButtons();
@@ -111,38 +117,74 @@ void CReplayController::Slower() {
     const int step = LadderStep(g_devState.GetReplayIntervalMs());
     if (step > 0) {
         g_devState.SetReplayIntervalMs(kReplaySpeedLadder[step - 1]);
-        std::lock_guard<std::mutex> lock(m_lock);
         m_view.speedText = SpeedText(kReplaySpeedLadder[step - 1]);
     }
     UpdateSpeedButtons();
 }
 
-void CReplayController::SliderHeld() { m_sliderHeld = true; }
+void CReplayController::SliderHeld() { g_replayControl.m_dragging = 1; }
 
 void CReplayController::SliderReleased(int32_t position) {
-    m_sliderPosition = position;
-    m_sliderHeld = false;
-    m_seek = true;
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_playState == kPlayIdle) {
-        EnterSingleStep();
-        m_playState = kPlayStepForward;
-    } else if (m_playState == kPlayPaused || m_playState == kPlayEnd) {
-        m_playState = kPlayStepForward;
+    m_view.sliderPosition = position;
+    g_replayControl.m_sliderPosition = position;
+    g_replayControl.m_dragging = 0;
+    g_replayControl.m_positionChosen = 1;
+    for (;;) {
+        const uint32_t state = g_replayControl.PlayState();
+        if (state != kReplayIdle && state != kReplayPaused && state != kReplayAtEnd) return;
+        if (g_replayControl.ChangePlayState(state, kReplayShowNext)) {
+            if (state == kReplayIdle) SingleStepAsked(state);
+            return;
+        }
+    }
+}
+
+void CReplayController::OnReplayMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    // The messages were posted a moment ago; what the user did since wins.
+    const uint32_t state = g_replayControl.PlayState();
+    const bool dragging = g_replayControl.m_dragging.load() != 0;
+    switch (msg) {
+    case WM_REPLAY_SHOW_START:
+        // The end of the file; play pressed since keeps its pause picture.
+        if (state != kReplayPlaying) m_view.playShowsPause = false;
+        break;
+    case WM_REPLAY_STOPPED:
+        // A play or step pressed since the stop keeps its controls.
+        if (state == kReplayIdle || state == kReplayStopPending) {
+            m_view.playShowsPause = false;
+            m_view.playEnabled = true;
+            m_view.stopEnabled = false;
+            m_view.sliderEnabled = true;
+            m_view.loadEnabled = true;
+        }
+        UpdateSpeedButtons();
+        StepButtonsAt(0);
+        if (!dragging) m_view.sliderPosition = 0;
+        break;
+    case WM_REPLAY_SHOWN: {
+        const int32_t index = static_cast<int32_t>(std::min<std::uintptr_t>(wParam, INT32_MAX));
+        // Neither while the user holds the slider nor before the thread has
+        // sought to where the user left it.
+        if (lParam != 0 && !dragging && g_replayControl.m_positionChosen.load() == 0)
+            m_view.sliderPosition = std::min(index, m_view.sliderMax);
+        StepButtonsAt(index);
+        break;
+    }
+    default:
+        break;
     }
 }
 
 void CReplayController::UpdateSpeedButtons() {
     const int32_t interval = g_devState.GetReplayIntervalMs();
-    std::lock_guard<std::mutex> lock(m_lock);
     m_view.slowerEnabled = interval != kReplaySpeedLadder.front();
     m_view.fasterEnabled = interval != kReplaySpeedLadder.back();
 }
 
-void CReplayController::UpdateStepButtons() {
-    const int32_t index = g_devState.GetReplayPos();
+void CReplayController::UpdateStepButtons() { StepButtonsAt(g_devState.GetReplayPos()); }
+
+void CReplayController::StepButtonsAt(int32_t index) {
     const int32_t count = g_devState.GetReplayCount();
-    std::lock_guard<std::mutex> lock(m_lock);
     if (index == 0) {
         m_view.nextEnabled = true;
         m_view.prevEnabled = false;
@@ -153,67 +195,4 @@ void CReplayController::UpdateStepButtons() {
         m_view.nextEnabled = true;
         m_view.prevEnabled = true;
     }
-}
-
-uint32_t CReplayController::GetPlayState() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_playState;
-}
-
-void CReplayController::SetPlayState(uint32_t state) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_playState = state;
-}
-
-void CReplayController::StopDone() {
-    g_devState.SetReplayPos(0);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_view.playShowsPause = false;
-        m_view.playEnabled = true;
-        m_view.stopEnabled = false;
-        m_view.sliderEnabled = true;
-        m_view.loadEnabled = true;
-    }
-    UpdateSpeedButtons();
-    UpdateStepButtons();
-    SetPlayState(kPlayIdle);
-}
-
-void CReplayController::EndReached() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_view.playShowsPause = false;
-    m_playState = kPlayEnd;
-}
-
-ReplayBarView CReplayController::View() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_view;
-}
-
-bool CReplayController::OpenFile(const std::string& path) {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    if (m_file.is_open()) m_file.close();
-    m_file.clear();
-    m_file.open(path, std::ios::binary);
-    return m_file.is_open();
-}
-
-void CReplayController::CloseFile() {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    if (m_file.is_open()) m_file.close();
-}
-
-bool CReplayController::FileOpen() const {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    return m_file.is_open();
-}
-
-std::size_t CReplayController::ReadAt(uint64_t offset, void* into, std::size_t n) {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    if (!m_file.is_open()) return 0;
-    m_file.clear();
-    m_file.seekg(static_cast<std::streamoff>(offset));
-    m_file.read(static_cast<char*>(into), static_cast<std::streamsize>(n));
-    return static_cast<std::size_t>(std::max<std::streamsize>(0, m_file.gcount()));
 }

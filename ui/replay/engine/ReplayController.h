@@ -1,36 +1,28 @@
-// The replay bar's logic without Qt: the play state that the replay thread
-// follows, the two slider flags, the speed ladder and which of the bar's
-// controls are enabled. The bar forwards its buttons and slider here and
-// shows View(); the replay thread reads and moves the play state and the
-// slider flags from its own thread.
+// The replay bar's logic without Qt: which of the bar's controls are enabled,
+// the play/pause picture, the speed ladder and the slider, over the play
+// state, slider bytes and open file that the bar shares with the replay
+// thread (g_replayControl). The bar forwards its buttons, its slider and the
+// replay thread's messages here and shows View().
 //
-// Play state: 0 idle, 1 playing, 2 paused, 3 stop pending, 4 step back
-// pending, 5 step forward or seek pending, 7 end of file reached.
+// Everything here runs on the user-interface thread. The replay thread never
+// calls in: it reads and changes the shared state itself and posts what the
+// bar must show (WM_REPLAY_SHOWN, WM_REPLAY_SHOW_START, WM_REPLAY_STOPPED),
+// which the bar hands to OnReplayMessage in posting order. The play state is
+// changed by compare-and-set on both sides, so a button pressed while the
+// thread moves the state is decided on the state the thread left.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <mutex>
 #include <string>
 
-enum PlayState : uint32_t {
-    kPlayIdle = 0,
-    kPlayPlaying = 1,
-    kPlayPaused = 2,
-    kPlayStopPending = 3,
-    kPlayStepBack = 4,
-    kPlayStepForward = 5,
-    kPlayEnd = 7,
-};
-
-// The replay interval between two record groups, slowest first, and its text.
+// The replay interval between two record groups, slowest first; its text is
+// "×1" .. "×5".
 inline constexpr std::array<int32_t, 5> kReplaySpeedLadder = {200, 100, 60, 30, 10};
 
 // What the bar shows.
 struct ReplayBarView {
-    bool playShowsPause = false;  // the play/pause button's pause image (else its start image)
+    bool playShowsPause = false;  // the play/pause button's pause picture (else its start picture)
     bool playEnabled = false;
     bool stopEnabled = false;
     bool loadEnabled = true;
@@ -39,8 +31,10 @@ struct ReplayBarView {
     bool nextEnabled = false;
     bool slowerEnabled = false;
     bool fasterEnabled = false;
-    std::string speedText;       // "×1" .. "×5"
+    std::string speedText;  // "×1" .. "×5"
     int32_t sliderMax = 0;
+    int32_t sliderPosition = 0;
+    bool operator==(const ReplayBarView&) const = default;
 };
 
 class CReplayController {
@@ -50,8 +44,11 @@ public:
     // The empty state: nothing loaded, interval 200 ms, current index 0, only
     // the load button enabled.
     void Reset();
-    // A file with `count` record groups was loaded.
-    void Loaded(int32_t count);
+    // Takes a recording that the load dialog indexed into `count` record
+    // groups: controls for a loaded file, then opens it for the replay thread
+    // in place of the file open before. A file that cannot be opened returns
+    // the bar to its empty state and false.
+    bool TakeLoadedFile(const std::string& path, int32_t count);
 
     // The buttons. PlayPause returns false (state unchanged) while a stop is
     // pending: the user is asked to stop first.
@@ -61,51 +58,27 @@ public:
     void Next();
     void Faster();
     void Slower();
-    // The slider: pressed (or keyed) and released.
+    // The slider: pressed (or keyed) and released at `position`; the release
+    // asks the replay thread to seek there.
     void SliderHeld();
-    // Released at `position`: the replay thread seeks there (seek flag).
     void SliderReleased(int32_t position);
+
+    // A message of the replay thread to the bar (other messages change nothing).
+    void OnReplayMessage(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
 
     // Enables the speed buttons from the replay interval, the step buttons
     // from the current index and the record count.
     void UpdateSpeedButtons();
     void UpdateStepButtons();
 
-    // ---- for the replay thread ----
-    uint32_t GetPlayState() const;
-    void SetPlayState(uint32_t state);
-    bool SliderHeldFlag() const { return m_sliderHeld.load(); }
-    // Takes the seek flag: true when the user released the slider since.
-    bool TakeSeekFlag() { return m_seek.exchange(false); }
-    bool SeekPending() const { return m_seek.load(); }
-    // Where the user left the slider.
-    int32_t SliderPosition() const { return m_sliderPosition.load(); }
-    // The stop sequence after state 3: start image, controls back, index 0, state 0.
-    void StopDone();
-    // End of the file reached in play: state 7 and the start image.
-    void EndReached();
-
-    // The open recording: opened by the bar after a load, read by the replay
-    // thread, each under the file lock. Open closes a file open before.
-    bool OpenFile(const std::string& path);
-    void CloseFile();
-    bool FileOpen() const;
-    // Reads up to n bytes at `offset`; the number read (0 without a file).
-    std::size_t ReadAt(uint64_t offset, void* into, std::size_t n);
-
-    ReplayBarView View() const;
+    const ReplayBarView& View() const { return m_view; }
     // The speed text of an interval on the ladder ("" off it).
     static std::string SpeedText(int32_t intervalMs);
 
 private:
-    void EnterSingleStep();
+    void StepButtonsAt(int32_t index);
+    // A single step asked of the replay thread from `previousState`.
+    void SingleStepAsked(uint32_t previousState);
 
-    mutable std::mutex m_lock;  // the play state and the view
-    uint32_t m_playState = kPlayIdle;
     ReplayBarView m_view;
-    std::atomic<bool> m_sliderHeld{false};
-    std::atomic<bool> m_seek{false};
-    std::atomic<int32_t> m_sliderPosition{0};
-    mutable std::mutex m_fileLock;
-    std::ifstream m_file;
 };

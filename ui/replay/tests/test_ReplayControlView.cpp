@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -15,13 +16,15 @@
 #include "core/app/WindowTargets.h"
 #include "core/config/ParamRecords.h"
 #include "core/config/SystemConfig.h"
+#include "core/replay/ReplayControl.h"
+#include "core/replay/ReplayThread.h"
 #include "core/runtime/DeviceState.h"
 #include "platform/MessageBox.h"
 #include "ui/controls/ImageCache.h"
 #include "ui/controls/ReplayBtn.h"
 #include "ui/replay/ReplayControlView.h"
 #include "ui/replay/RvnFileLoadDlg.h"
-#include "ui/replay/tests/ReplayTestSupport.h"
+#include "ui/replay/engine/tests/ReplayTestSupport.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace {
@@ -44,8 +47,12 @@ protected:
         });
         g_devState.ClearReplayIndex();
         g_devState.SetReplayCount(0);
+        g_replayControl.SetPlayState(kReplayIdle);
     }
     void TearDown() override {
+        StopReplay();
+        g_replayControl.CloseFile();
+        g_replayControl.SetPlayState(kReplayIdle);
         platform::InstallMessageBoxService({});
         g_hMainWnd = nullptr;
         CImageCache::Destroy();
@@ -123,16 +130,16 @@ TEST_F(ReplayBarTest, BarLoadsPlaysStepsAndChangesSpeed) {
     bar.LoadFile(path);
     EXPECT_EQ(QString::fromStdString(path), bar.PathEdit()->text());
     EXPECT_EQ(4, bar.Slider()->maximum());
-    EXPECT_TRUE(bar.Controller().FileOpen());
+    EXPECT_TRUE(g_replayControl.FileOpen());
     uint8_t magic[4] = {};
-    EXPECT_EQ(4u, bar.Controller().ReadAt(4096, magic, 4));
+    EXPECT_EQ(4u, g_replayControl.ReadAt(4096, magic, 4));
     EXPECT_EQ('R', magic[0]);
 
     CReplayBtn* play = bar.Button(ID_REPLAY_PLAY_PAUSE);
     EXPECT_TRUE(play->isEnabled());
     EXPECT_FALSE(bar.Button(ID_REPLAY_STOP)->isEnabled());
     QTest::mouseClick(play, Qt::LeftButton);
-    EXPECT_EQ(uint32_t{kPlayPlaying}, bar.Controller().GetPlayState());
+    EXPECT_EQ(kReplayPlaying, g_replayControl.PlayState());
     EXPECT_EQ("ZorvikRes\\ReplayBtn\\Pause.png", play->ImageFile());
     EXPECT_TRUE(bar.Button(ID_REPLAY_STOP)->isEnabled());
     EXPECT_FALSE(bar.Button(ID_REPLAY_SELECT_FILE)->isEnabled());
@@ -142,75 +149,105 @@ TEST_F(ReplayBarTest, BarLoadsPlaysStepsAndChangesSpeed) {
     EXPECT_EQ(QStringLiteral("×2"), bar.SpeedLabel()->text());
 
     QTest::mouseClick(bar.Button(ID_REPLAY_STOP), Qt::LeftButton);
-    EXPECT_EQ(uint32_t{kPlayStopPending}, bar.Controller().GetPlayState());
+    EXPECT_EQ(kReplayStopPending, g_replayControl.PlayState());
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_EQ(std::vector<std::string>{"文件回放中，请先停止回放！"}, Boxes());
-    // The replay side finishes the stop; a post to the bar's window shows it.
-    bar.Controller().StopDone();
-    platform::PostWindowMessage(kReplayWnd, WM_REPLAY_REFRESH, 0, 0);
+    // The replay thread carries the stop out and posts it to the bar's window.
+    ASSERT_TRUE(g_replayControl.ChangePlayState(kReplayStopPending, kReplayIdle));
+    platform::PostWindowMessage(kReplayWnd, WM_REPLAY_STOPPED, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Button(ID_REPLAY_SELECT_FILE)->isEnabled(); }, 5000));
     EXPECT_EQ("ZorvikRes\\ReplayBtn\\Start.png", play->ImageFile());
 
     // Releasing the slider while idle asks for one seek-and-step.
     bar.Slider()->setFocus();
     QTest::keyPress(bar.Slider(), Qt::Key_End);
-    EXPECT_TRUE(bar.Controller().SliderHeldFlag());
+    EXPECT_EQ(1, g_replayControl.m_dragging.load());
     QTest::keyRelease(bar.Slider(), Qt::Key_End);
-    EXPECT_EQ(uint32_t{kPlayStepForward}, bar.Controller().GetPlayState());
-    EXPECT_EQ(4, bar.Controller().SliderPosition());
+    EXPECT_EQ(0, g_replayControl.m_dragging.load());
+    EXPECT_EQ(kReplayShowNext, g_replayControl.PlayState());
+    EXPECT_EQ(4, g_replayControl.m_sliderPosition.load());
+    EXPECT_EQ(1, g_replayControl.m_positionChosen.load());
+    EXPECT_EQ(4, bar.Slider()->value());
     EXPECT_TRUE(bar.Button(ID_REPLAY_STOP)->isEnabled());
 
     const QString shot = QString::fromStdString((fs::path(TAMSEN_PROGRAM_DIR) / "replay_bar.png").string());
     bar.grab().save(shot);
 }
 
-// The replay side plays the bar's state machine from its own thread while the
-// GUI thread presses buttons; the bar only ever reads snapshots.
-TEST_F(ReplayBarTest, ReplaySideAndButtonsShareTheStateSafely) {
+// The bar over the real replay thread: its slider follows the records the
+// thread shows, to the end of the file, and the buttons pressed while it
+// plays end, after a stop, in the stopped bar.
+TEST_F(ReplayBarTest, BarFollowsTheReplayThread) {
     CReplayControlView bar;
     bar.show();
-    bar.LoadFile(Recording(5));
-    std::atomic<bool> quit{false};
-    std::thread replaySide([&] {
-        uint8_t buffer[128];
-        while (!quit) {
-            CReplayController& c = bar.Controller();
-            const uint32_t state = c.GetPlayState();
-            if (state == kPlayPlaying || state == kPlayStepBack || state == kPlayStepForward) {
-                if (c.TakeSeekFlag()) g_devState.SetReplayPos(c.SliderPosition());
-                ReplayIndexEntry entry;
-                if (g_devState.GetReplayEntry(g_devState.GetReplayPos(), entry)) c.ReadAt(entry.offset, buffer, sizeof buffer);
-                if (state != kPlayPlaying) c.SetPlayState(kPlayPaused);
-                c.UpdateStepButtons();
-                if (state == kPlayPlaying) {
-                    const int32_t next = g_devState.GetReplayPos() + 1;
-                    if (next >= g_devState.GetReplayCount()) c.EndReached();
-                    else g_devState.SetReplayPos(next);
-                }
-            } else if (state == kPlayStopPending) {
-                c.StopDone();
-            }
-            platform::PostWindowMessage(kReplayWnd, WM_REPLAY_REFRESH, 0, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    bar.LoadFile(Recording(12));
+    for (int i = 0; i < 3; ++i) bar.OnFaster();  // 30 ms per record group
+    StartReplay();
+    CReplayBtn* play = bar.Button(ID_REPLAY_PLAY_PAUSE);
+    QTest::mouseClick(play, Qt::LeftButton);
+    std::vector<int> seen;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (seen.empty() || seen.back() != bar.Slider()->value()) seen.push_back(bar.Slider()->value());
+        return g_replayControl.PlayState() == kReplayAtEnd && play->ImageFile() == "ZorvikRes\\ReplayBtn\\Start.png";
+    }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(11, bar.Slider()->value());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.size(), 2u);  // it moved on the way, not only at the end
+    EXPECT_FALSE(bar.Button(ID_REPLAY_NEXT)->isEnabled());
+    EXPECT_TRUE(bar.Button(ID_REPLAY_PREV)->isEnabled());
+
     for (int round = 0; round < 40; ++round) {
-        const int ids[] = {ID_REPLAY_PLAY_PAUSE, ID_REPLAY_NEXT, ID_REPLAY_PREV, ID_REPLAY_FASTER, ID_REPLAY_STOP};
+        const int ids[] = {ID_REPLAY_PLAY_PAUSE, ID_REPLAY_NEXT, ID_REPLAY_PREV, ID_REPLAY_SLOWER, ID_REPLAY_STOP};
         switch (ids[round % 5]) {
         case ID_REPLAY_PLAY_PAUSE: bar.OnPlayPause(); break;
         case ID_REPLAY_NEXT: bar.OnNext(); break;
         case ID_REPLAY_PREV: bar.OnPrev(); break;
-        case ID_REPLAY_FASTER: bar.OnFaster(); break;
+        case ID_REPLAY_SLOWER: bar.OnFaster(); bar.OnSlower(); break;
         default: bar.OnStop(); break;
         }
-        QCoreApplication::processEvents();
+        QTest::qWait(3);
     }
     bar.OnStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Controller().GetPlayState() == kPlayIdle; }, 10000));
-    quit = true;
-    replaySide.join();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return g_replayControl.PlayState() == kReplayIdle && bar.Button(ID_REPLAY_SELECT_FILE)->isEnabled();
+    }, 10000));
+    QTest::qWait(50);
     EXPECT_EQ(0, g_devState.GetReplayPos());
+    EXPECT_EQ(0, bar.Slider()->value());
+    EXPECT_EQ("ZorvikRes\\ReplayBtn\\Start.png", play->ImageFile());
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_FALSE(bar.Button(ID_REPLAY_STOP)->isEnabled());
+    EXPECT_FALSE(bar.Button(ID_REPLAY_PREV)->isEnabled());
+}
+
+// The load accepted the file but it cannot be opened again (here it is gone
+// once the dialog has closed): the message, and the bar back in its empty
+// state with no file open.
+TEST_F(ReplayBarTest, FailedReopenEmptiesTheBar) {
+    CReplayControlView bar;
+    bar.show();
+    const std::string path = Recording(5);
+    struct RemoveWhenDialogHides : QObject {
+        std::string path;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Hide && qobject_cast<CRvnFileLoadDlg*>(watched)) fs::remove(path);
+            return false;
+        }
+    } remover;
+    remover.path = path;
+    QCoreApplication::instance()->installEventFilter(&remover);
+    bar.LoadFile(path);
+    QCoreApplication::instance()->removeEventFilter(&remover);
+    ASSERT_FALSE(fs::exists(path));
+    EXPECT_EQ(std::vector<std::string>{"打开文件失败！"}, Boxes());
+    EXPECT_FALSE(g_replayControl.FileOpen());
+    EXPECT_TRUE(bar.PathEdit()->text().isEmpty());
+    EXPECT_TRUE(bar.Button(ID_REPLAY_SELECT_FILE)->isEnabled());
+    for (int id : {ID_REPLAY_PLAY_PAUSE, ID_REPLAY_STOP, ID_REPLAY_PREV, ID_REPLAY_NEXT, ID_REPLAY_SLOWER,
+                   ID_REPLAY_FASTER})
+        EXPECT_FALSE(bar.Button(id)->isEnabled()) << id;
+    EXPECT_FALSE(bar.Slider()->isEnabled());
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // records of chosen types and sizes, written to a real file.
 #pragma once
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,6 +43,12 @@ inline Bytes Record(uint32_t type, uint32_t totalLength) {
 }
 
 inline void Append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+inline std::filesystem::path MakeTempFolder(const char* prefix) {
+    std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -2,9 +2,8 @@
 
 #include <filesystem>
 
-#include "ui/replay/RecordFileScan.h"
-#include "ui/replay/tests/ReplayTestSupport.h"
-#include "ui/tests/UiTestSupport.h"
+#include "ui/replay/engine/RecordFileScan.h"
+#include "ui/replay/engine/tests/ReplayTestSupport.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ namespace fs = std::filesystem;
 class RecordFileScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = ui_test::MakeTempFolder("tamsen_scan");
+        m_dir = MakeTempFolder("tamsen_scan");
         ASSERT_FALSE(m_dir.empty());
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -84,6 +83,22 @@ TEST_F(RecordFileScanTest, BadLengthsAreSteppedOverAndOnePingIsNotEnough) {
     ASSERT_EQ(1u, r.entries.size());
     EXPECT_EQ(4136u, r.entries[0].offset);
     EXPECT_EQ("File content Err: no Multibeam Data!", ScanErrorMessage(r).english);
+
+    // A header that claims more than the rest of the file (a recording cut
+    // short) is stepped over; the records inside what it claims still count.
+    Bytes cutShort = FileHeader();
+    Bytes claimsTooMuch = Record(REC_ATT, 64);
+    PutU32(claimsTooMuch.data() + 8, 5000);
+    Append(cutShort, claimsTooMuch);               // 4096
+    Append(cutShort, Record(REC_GNSS, 100));       // 4160
+    Append(cutShort, Record(REC_MULTIBEAM, 200));  // 4260
+    Append(cutShort, Record(REC_MULTIBEAM, 300));  // 4460
+    r = Scan(cutShort);
+    EXPECT_EQ(ScanError::None, r.error);
+    ASSERT_EQ(2u, r.entries.size());
+    EXPECT_EQ(4160u, r.entries[0].offset);
+    EXPECT_EQ(300u, r.entries[0].size);
+    EXPECT_EQ(4460u, r.entries[1].offset);
 
     EXPECT_EQ(ScanError::NotAFileHeader, Scan(Bytes(10, 0)).error);
     std::atomic<bool> cancel{false};
