@@ -9,6 +9,12 @@ namespace {
 constexpr StringTableEntry kStringTable[] = {
     // Start of work.
     {115, "最大速率为关闭状态，是否仍然开始工作？", "The maximum ping rate is off. Start work anyway?"},
+    // The main view's display toolbar.
+    {118, "亮度+", "Brightness+"},
+    {119, "亮度-", "Brightness-"},
+    {120, "对比度+", "Contrast+"},
+    {121, "对比度-", "Contrast-"},
+    {126, "默认", "Default"},
     // Start-up.
     {127, "Tamsen 已运行！", "Tamsen is already running!"},
     // Record files.

@@ -16,6 +16,9 @@ enum WindowTarget : platform::WindowTargetId {
 // Re-process the current frame and repaint (view); wParam 1 after a change of
 // the data source.
 inline constexpr unsigned WM_VIEW_REFRESH = 0x465;
+// Redraw the depth-gate lines (view): lParam 1 the limits being dragged, else
+// the work parameters'; wParam 1 also repaints.
+inline constexpr unsigned WM_GATE_UPDATE = 0x466;
 // Recompute the image adjustment and the layout (view); wParam 3 after a new
 // default frame, lParam 0.
 inline constexpr unsigned WM_VIEW_ADJUST = 0x464;

@@ -258,6 +258,7 @@ void InitDisplayFrame() {
     std::memset(w.buffer.Data(), 0, kDisplayFrameCapacity);
     const uint32_t n = WriteDefaultDisplayFrame(w.buffer.Data());
     ParseDisplayFrame(w.buffer.Data(), n, w.view);
+    ++w.generation;
     platform::PostWindowMessage(kViewWnd, WM_VIEW_REFRESH, 1, 0);
     platform::PostWindowMessage(kViewWnd, WM_VIEW_ADJUST, 3, 0);
 }

@@ -117,10 +117,11 @@ uint32_t WriteDefaultDisplayFrame(uint8_t* out);
 struct ViewWorkFrame {
     platform::LargeBuffer buffer;  // kDisplayFrameCapacity bytes once allocated
     DisplayFrameView view;
+    uint32_t generation = 0;  // counts the default frames written
 };
 extern ViewWorkFrame g_viewWorkFrame;
 
 // Clears the view's work frame, writes the default frame into it, parses it
-// and asks the main view to refresh (WM_VIEW_REFRESH, 1) and adjust
+// (counting the generation) and asks the main view to refresh (WM_VIEW_REFRESH, 1) and adjust
 // (WM_VIEW_ADJUST, 3).
 void InitDisplayFrame();

@@ -13,7 +13,7 @@
 #include "core/config/ParamTables.h"
 #include "ui/controls/TransparentPic.h"
 #include "ui/controls/ZorvikComboBox.h"
-#include "ui/controls/ZorvikToolBar.h"
+#include "display/ZorvikToolBar.h"
 #include "ui/controls/tests/ControlsTestSupport.h"
 
 namespace {

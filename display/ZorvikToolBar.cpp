@@ -1,4 +1,4 @@
-#include "ui/controls/ZorvikToolBar.h"
+#include "display/ZorvikToolBar.h"
 
 #include <QScrollBar>
 
