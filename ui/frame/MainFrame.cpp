@@ -305,7 +305,7 @@ void CMainFrame::CreateActions() {
         {ID_QUICK_SCREENSHOT, &CMainFrame::OnQuickScreenshot}, {ID_QUICK_MARK, &CMainFrame::OnQuickMark},
         {ID_DIFF_SETTING, &CMainFrame::OnDiffSetting},         {ID_OUTPUT_SETTING, &CMainFrame::OnOutputConfig},
         {ID_ALARM_SETTING, &CMainFrame::OnAlarmSetting},       {ID_AMPLITUDE_CURVE, &CMainFrame::OnAmplitudeCurve},
-        {ID_DEVICE_SETTING, &CMainFrame::OnDeviceSetting},
+        {ID_DEVICE_SETTING, &CMainFrame::OnDeviceSetting},     {ID_DISTANCE_MEASURE, &CMainFrame::OnDistanceMeasure},
         {ID_DISPLAY_SETTING, &CMainFrame::OnDisplaySetting},   {ID_STORAGE_OPTIONS, &CMainFrame::OnStorageOptions},
     };
     for (const FrameCommand& c : FrameCommandTable()) {
@@ -487,6 +487,7 @@ CommandFlags CMainFrame::CurrentCommandFlags() const {
     f.projectReady = g_app.m_bProjectReady != 0;
     f.firmwareOk = g_firmwareCheck.ok != 0;
     f.curveShown = m_curveShown;
+    f.measuring = display::g_measureMode != 0;
     f.dataSource = g_devState.GetDataSource();
     if (qobject_cast<CReplayControlView*>(m_workPara ? m_workPara->ReplayBar() : nullptr))
         f.replayBarIdle = g_replayControl.PlayState() == kReplayIdle;
@@ -544,6 +545,12 @@ void CMainFrame::OnQuickScreenshot() {
     localtime_r(&now, &local);
     const std::filesystem::path file = ScreenshotPath(g_app.m_strDataPath, local);
     if (!WriteScreenshotFile(file, bytes)) g_mainLog.WriteLine("The screenshot could not be written: " + file.string());
+}
+
+// The main view measures distances with the left button while this is on.
+void CMainFrame::OnDistanceMeasure() {
+    display::g_measureMode = display::g_measureMode == 0 ? 1 : 0;
+    UpdateCommandStates();
 }
 
 void CMainFrame::OnQuickMark() {

@@ -127,6 +127,7 @@ private:
     void OnAmplitudeCurve();
     void OnQuickScreenshot();
     void OnQuickMark();
+    void OnDistanceMeasure();
     void OnDiffSetting();
     void OnOutputConfig();
     void OnAlarmSetting();
