@@ -19,6 +19,9 @@ std::optional<RangeStep> BathymetryRangeStep(float pingRange, float& lastRange, 
 
 GateFit FitGateToRange(float min, float max, float R) {
     GateFit f{min, max};
+    // Without a range (the work parameters not yet built) there is nothing to
+    // fit into: a gate of 1 m to 0 m would be no gate.
+    if (!(R > 0.0f)) return f;
     if (min > R) {
         f.min = 1.0f;
         f.max = static_cast<float>(R * 0.95);

@@ -29,7 +29,8 @@ std::optional<RangeStep> BathymetryRangeStep(float pingRange, float& lastRange, 
 // The depth gate fitted into the range R: a shallow limit beyond R restarts
 // the gate at 1 m to 95 % of R; a deep limit beyond R is pulled to 95 % of R,
 // taking the shallow limit along to stay 0.5 m above it. `postShallow` and
-// `postDeep` say which limits the work-parameter panel must take again.
+// `postDeep` say which limits the work-parameter panel must take again. A
+// range of 0 (none known yet) leaves the gate.
 struct GateFit {
     float min = 0.0f, max = 0.0f;
     bool changed = false;

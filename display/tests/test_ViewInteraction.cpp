@@ -187,6 +187,7 @@ TEST(RangeStep, TheGateIsFittedIntoTheNewRange) {
         {28.2f, 47.5f, 30.0f, {28.0f, 28.5f, true, true, true}},  // shallow taken along
         {2.0f, 20.0f, 30.0f, {2.0f, 20.0f, false, false, false}}, // inside: unchanged
         {30.0f, 47.5f, 30.0f, {30.0f, 47.5f, false, false, false}},  // R not above the shallow limit
+        {5.0f, 20.0f, 0.0f, {5.0f, 20.0f, false, false, false}},     // no range known yet
     };
     for (const auto& c : cases) {
         const GateFit f = FitGateToRange(c.min, c.max, c.R);
