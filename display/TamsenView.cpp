@@ -295,6 +295,10 @@ void CTamsenView::UpdateGates(uintptr_t wParam, intptr_t lParam) {
 }
 
 void CTamsenView::FitGate(float R) {
+    // Only the device's pings have the work parameters' range; a replayed or
+    // simulated ping brings its own, and the gate is not fitted to a range
+    // the pings do not have.
+    if (g_devState.GetDataSource() != 0) return;
     const AcqParamBlock acq = g_acqParams.Get();
     const GateFit fit = FitGateToRange(acq.lowThreshold, acq.deepThreshold, R);
     if (!fit.changed) return;

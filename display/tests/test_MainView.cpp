@@ -416,6 +416,16 @@ TEST_F(ViewInput, ARangeChangeFitsTheGateAndTellsThePanel) {
     Feed(range);
     EXPECT_FLOAT_EQ(47.5f, g_acqParams.Get().deepThreshold);
     EXPECT_TRUE(m_panel.Take().empty());
+    // Replayed and simulated pings bring their own range: it is shown, and
+    // the gate is not fitted to the work parameters' range.
+    for (int32_t source : {1, 2}) {
+        g_devState.SetDataSource(source);
+        range = range == 50.0 ? 60.0 : 50.0;
+        Feed(range);
+        EXPECT_EQ(static_cast<uint32_t>(range), g_displayPara.DepthScaleRange) << source;
+        EXPECT_FLOAT_EQ(47.5f, g_acqParams.Get().deepThreshold) << source;
+        EXPECT_TRUE(m_panel.Take().empty()) << source;
+    }
 }
 
 TEST_F(ViewInput, EachPingSetsTheNadirTimesAndTheDepthAlarm) {
