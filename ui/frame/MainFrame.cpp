@@ -757,6 +757,7 @@ void CMainFrame::OnStatusTimer() {
     flags.dataSource = source;
     flags.working = g_bWorking != 0;
     flags.replayActive = g_inReplayMode != 0;
+    flags.showingSimulation = display::g_bShowingSimulation != 0;
     const bool alarm = UpdateStatusPanes(g_statusBoard, flags, [this](int code, int pane, const std::string& text) {
         return SetStatusPane(code, pane, text);
     });
