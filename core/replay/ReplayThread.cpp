@@ -58,21 +58,21 @@ void ReplayStopped()
 
 CReplayAccumulator::CReplayAccumulator() : m_reader({kBufferBytes, kMaxRecordBytes, false, true}) {}
 
-void CReplayAccumulator::ReadGroup(uint64_t offset, uint32_t size)
+void CReplayAccumulator::ReadGroup(uint64_t offset, uint64_t size)
 {
     if (size > kMaxRecordBytes) {
         Reset();
         return;
     }
-    uint32_t left = size;
+    uint64_t left = size;
     uint64_t at = offset;
     while (left > 0) {
         std::size_t room = 0;
-        uint8_t* into = m_reader.Reserve(std::min<std::size_t>(left, kPieceBytes), room);
+        uint8_t* into = m_reader.Reserve(static_cast<std::size_t>(std::min<uint64_t>(left, kPieceBytes)), room);
         if (room == 0) {
             // Held bytes that never formed a record fill the buffer.
             Reset();
-            into = m_reader.Reserve(std::min<std::size_t>(left, kPieceBytes), room);
+            into = m_reader.Reserve(static_cast<std::size_t>(std::min<uint64_t>(left, kPieceBytes)), room);
         }
         const std::size_t got = g_replayControl.ReadAt(at, into, room);
         if (got == 0)
@@ -80,7 +80,7 @@ void CReplayAccumulator::ReadGroup(uint64_t offset, uint32_t size)
         m_reader.Commit(got);
         Dispatch();
         at += got;
-        left -= static_cast<uint32_t>(got);
+        left -= got;
     }
 }
 

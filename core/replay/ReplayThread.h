@@ -22,7 +22,7 @@ public:
     // Reads `size` bytes at `offset` of the bar's file in pieces of 64 KiB,
     // dispatching the complete records after each piece. A group larger than
     // kMaxRecordBytes is skipped and everything held dropped.
-    void ReadGroup(uint64_t offset, uint32_t size);
+    void ReadGroup(uint64_t offset, uint64_t size);
     // Takes every complete record out of the held bytes and replays it; a
     // record with the drop flag ends the round (the rest waits for the next
     // read), one with the skip flag is removed unread.

@@ -249,6 +249,27 @@ TEST_F(ReplayFileTest, SplitterKeepsTheNextValidRecord)
     }
 }
 
+TEST_F(ReplayFileTest, AGroupLargerThanTheAccumulatorIsSkippedWhole)
+{
+    WriteFile({GnssRecord(1.0, 2.0, 3)});
+    struct Case {
+        uint64_t size;
+        int shown;
+    };
+    const Case cases[] = {
+        {kGnssRecordBytes, 1},
+        {uint64_t{CReplayAccumulator::kMaxRecordBytes} + 1, 0},
+        {(uint64_t{1} << 32) + kGnssRecordBytes, 0},  // must not wrap to a small group
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        m_posts.clear();
+        CReplayAccumulator acc;
+        acc.ReadGroup(0, c.size);
+        EXPECT_EQ(c.shown, GnssPosts());
+    }
+}
+
 TEST_F(ReplayFileTest, RecordSplitAcrossPiecesAndGroupsIsReplayedOnce)
 {
     // A large record of another type pushes the position record across the
