@@ -98,8 +98,10 @@ ScanResult ScanRecordFile(const std::string& path, const std::atomic<bool>& canc
                 group = ReplayIndexEntry{consumed, 0};
                 groupOpen = true;
             }
-            group.size += record.totalLength;
             consumed += record.totalLength;
+            // The group reaches to the end of its last record, so damaged
+            // bytes between its records do not cut its ping short.
+            group.size = consumed - group.offset;
             if (record.recordType == REC_MULTIBEAM) {
                 result.entries.push_back(group);
                 groupOpen = false;

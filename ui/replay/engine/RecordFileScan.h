@@ -3,7 +3,7 @@
 // format version as four ASCII digits at byte 28, device model text at byte
 // 84); framed records follow. Every group of records that ends with a
 // processed ping (type 3999) becomes one index entry {offset of the group's
-// first record, sum of the records' total lengths}; records after the last
+// first record, bytes from there to the end of the ping}; records after the last
 // processed ping form no entry.
 #pragma once
 

@@ -69,6 +69,26 @@ TEST_F(RecordFileScanTest, GroupsEndAtProcessedPingsAcrossGarbageAndBlockBoundar
     EXPECT_EQ(60300u, r.entries[2].size);
 }
 
+TEST_F(RecordFileScanTest, AGroupWithDamageInsideReachesToTheEndOfItsPing) {
+    // The replay reads {offset, size} of a group and must get the group's
+    // processed ping whole, whatever lies between its records.
+    Bytes badTrailer = Record(REC_ATT, 84);
+    badTrailer.back() ^= 0xFF;
+    Bytes file = FileHeader();
+    Append(file, Record(REC_GNSS, 100));       // 4096
+    Append(file, Bytes(37, 0x11));             // 4196: garbage
+    Append(file, badTrailer);                  // 4233
+    Append(file, Record(REC_MULTIBEAM, 400));  // 4317
+    Append(file, Record(REC_MULTIBEAM, 200));  // 4717
+    const ScanResult r = Scan(file);
+    ASSERT_EQ(ScanError::None, r.error);
+    ASSERT_EQ(2u, r.entries.size());
+    EXPECT_EQ(4096u, r.entries[0].offset);
+    EXPECT_EQ(4717u - 4096u, r.entries[0].size);
+    EXPECT_EQ(4717u, r.entries[1].offset);
+    EXPECT_EQ(200u, r.entries[1].size);
+}
+
 TEST_F(RecordFileScanTest, BadLengthsAreSteppedOverAndOnePingIsNotEnough) {
     Bytes file = FileHeader();
     Bytes zeroLength = Record(REC_MULTIBEAM, 40);
