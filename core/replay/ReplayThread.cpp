@@ -23,10 +23,20 @@ void Pause(ThreadCtrl& ctrl, int ms)
 }
 
 // Shows the record group at the current index; at the end of the file marks
-// the play state as at the end instead.
-void ReplayStep(CReplayAccumulator& acc, uint32_t state)
+// the play state as at the end instead. False when the state changed before
+// the step was taken.
+bool ReplayStep(CReplayAccumulator& acc, uint32_t state)
 {
     CReplayControl& bar = g_replayControl;
+    // A single step is taken before its record is read, and in play the index
+    // moves on before the read: a step, seek or play asked for meanwhile sets
+    // the state and index again and is carried out in the next round.
+    const bool single = state == kReplayShowPrevious || state == kReplayShowNext;
+    if (single) {
+        if (!bar.ChangePlayState(state, kReplayPaused))
+            return false;
+        state = kReplayPaused;
+    }
     if (bar.m_positionChosen.exchange(0))
         g_devState.SetReplayPos(bar.m_sliderPosition.load());
     const int32_t pos = g_devState.GetReplayPos();
@@ -34,17 +44,16 @@ void ReplayStep(CReplayAccumulator& acc, uint32_t state)
     if (pos >= count) {
         if (bar.ChangePlayState(state, kReplayAtEnd))
             platform::PostWindowMessage(kReplayWnd, WM_REPLAY_SHOW_START, 0, 0);
-        return;
+        return true;
     }
+    if (!single)
+        g_devState.SetReplayPos(std::min(pos + 1, count));
     ReplayIndexEntry entry;
     if (g_devState.GetReplayEntry(pos, entry))
         acc.ReadGroup(entry.offset, entry.size);
-    if (state == kReplayShowPrevious || state == kReplayShowNext)
-        bar.ChangePlayState(state, kReplayPaused);
     platform::PostWindowMessage(kReplayWnd, WM_REPLAY_SHOWN, static_cast<std::uintptr_t>(pos),
                                 bar.m_dragging.load() ? 0 : 1);
-    if (state == kReplayPlaying)
-        g_devState.SetReplayPos(std::min(pos + 1, count));
+    return true;
 }
 
 // The stop (and the end of replay): back to the start, idle.
@@ -103,8 +112,8 @@ void ReplayThreadProc(ThreadCtrl& ctrl)
     while (ctrl.WaitForWork()) {
         const uint32_t state = bar.PlayState();
         if (state == kReplayPlaying || state == kReplayShowPrevious || state == kReplayShowNext) {
-            ReplayStep(acc, state);
-            Pause(ctrl, g_devState.GetReplayIntervalMs());
+            if (ReplayStep(acc, state))
+                Pause(ctrl, g_devState.GetReplayIntervalMs());
             continue;
         }
         if (state == kReplayStopPending && bar.ChangePlayState(kReplayStopPending, kReplayIdle))

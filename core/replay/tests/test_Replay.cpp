@@ -297,8 +297,11 @@ TEST_F(ReplayFileTest, PlayStatesThroughTheThread)
     StartReplay();
 
     // One step forward shows one group and pauses.
+    // (The thread takes the step before it reads the group: the bar's
+    // message says the group was shown.)
     g_replayControl.SetPlayState(kReplayShowNext);
-    ASSERT_TRUE(WaitUntil([] { return g_replayControl.PlayState() == kReplayPaused; }));
+    ASSERT_TRUE(WaitUntil([this] { return !BarPosts().empty(); }));
+    EXPECT_EQ(kReplayPaused, g_replayControl.PlayState());
     EXPECT_EQ(1, GnssPosts());
     EXPECT_EQ(std::vector<unsigned>{WM_REPLAY_SHOWN}, BarPosts());
     EXPECT_EQ(0, g_devState.GetReplayPos());
@@ -307,7 +310,8 @@ TEST_F(ReplayFileTest, PlayStatesThroughTheThread)
     g_replayControl.m_sliderPosition = 2;
     g_replayControl.m_positionChosen = 1;
     g_replayControl.SetPlayState(kReplayShowNext);
-    ASSERT_TRUE(WaitUntil([] { return g_replayControl.PlayState() == kReplayPaused; }));
+    ASSERT_TRUE(WaitUntil([this] { return BarPosts().size() == 2; }));
+    EXPECT_EQ(kReplayPaused, g_replayControl.PlayState());
     EXPECT_EQ(2, g_devState.GetReplayPos());
     EXPECT_EQ(0, g_replayControl.m_positionChosen.load());
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "core/replay/ReplayControl.h"
 #include "core/replay/ReplayThread.h"
 #include "core/runtime/DeviceState.h"
+#include "core/status/Packers.h"
 #include "platform/WindowMessage.h"
 #include "ui/replay/engine/RecordFileScan.h"
 #include "ui/replay/engine/ReplayController.h"
@@ -393,6 +395,99 @@ TEST_F(ReplayControllerThreadTest, ButtonsPressedWhileTheThreadPlaysEndInAStoppe
     ASSERT_TRUE(ApplyUntil([&](const Message&) { return stopped(); }) || stopped());
     EXPECT_EQ(0, g_devState.GetReplayPos());
     EXPECT_EQ(StoppedView(kGroups), m_c.View());
+}
+
+TEST_F(ReplayControllerThreadTest, PressesWhileARecordIsShownAreCarriedOut) {
+    // Each group holds a position record, whose view message holds the replay
+    // thread inside the group it shows for as long as this test wants.
+    Bytes file = FileHeader("0105", "KX310A");
+    for (int i = 0; i < kGroups; ++i) {
+        Append(file, Record(REC_GNSS, kGnssRecordBytes));
+        Append(file, Record(REC_MULTIBEAM, 200));
+    }
+    const std::string path = (m_dir / "positions.vrk").string();
+    WriteFile(path, file);
+    std::atomic<bool> cancel{false};
+    const ScanResult scan = ScanRecordFile(path, cancel, {});
+    ASSERT_EQ(ScanError::None, scan.error);
+    InstallReplayIndex(scan);
+    ASSERT_TRUE(m_c.TakeLoadedFile(path, kGroups));
+
+    // Holds the replay thread in the view message of the next group it shows.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool hold = false;
+        bool held = false;
+        void HoldNext() {
+            std::lock_guard<std::mutex> guard(lock);
+            hold = true;
+        }
+        bool WaitHeld() {
+            std::unique_lock<std::mutex> guard(lock);
+            return changed.wait_for(guard, std::chrono::seconds(60), [this] { return held; });
+        }
+        void Release() {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                hold = false;
+            }
+            changed.notify_all();
+        }
+        void Pass() {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!hold) return;
+            held = true;
+            changed.notify_all();
+            changed.wait(guard, [this] { return !hold; });
+            held = false;
+        }
+        ~Gate() {
+            Release();
+            platform::UnregisterWindowTarget(kViewWnd);
+        }
+    } gate;
+    platform::RegisterWindowTarget(kViewWnd, [&gate](unsigned msg, std::uintptr_t, std::intptr_t) {
+        if (msg == WM_GNSS_UPDATE) gate.Pass();
+    });
+    const auto shownAfterRelease = [&](std::uintptr_t index) {
+        gate.Release();
+        return ApplyUntil([&](const Message& m) { return m.msg == WM_REPLAY_SHOWN && m.w == index; });
+    };
+
+    // A second next while the first one's group is read.
+    gate.HoldNext();
+    m_c.Next();
+    ASSERT_TRUE(gate.WaitHeld());
+    m_c.Next();
+    EXPECT_TRUE(shownAfterRelease(2));
+    EXPECT_EQ(kReplayPaused, g_replayControl.PlayState());
+    EXPECT_EQ(2, g_devState.GetReplayPos());
+
+    // A slider released while a step's group is read.
+    gate.HoldNext();
+    m_c.Next();
+    ASSERT_TRUE(gate.WaitHeld());
+    m_c.SliderHeld();
+    m_c.SliderReleased(20);
+    EXPECT_TRUE(shownAfterRelease(20));
+    EXPECT_EQ(20, m_c.View().sliderPosition);
+
+    // Previous while playing never moves beyond the record on screen.
+    gate.HoldNext();
+    ASSERT_TRUE(m_c.PlayPause());
+    ASSERT_TRUE(gate.WaitHeld());
+    m_c.Previous();
+    gate.Release();
+    std::vector<Message> seen;
+    ASSERT_TRUE(ApplyUntil([](const Message&) { return g_replayControl.PlayState() == kReplayPaused; }, &seen) ||
+                g_replayControl.PlayState() == kReplayPaused);
+    for (const Message& m : Apply()) seen.push_back(m);
+    for (const Message& m : seen)
+        if (m.msg == WM_REPLAY_SHOWN) {
+            EXPECT_LE(m.w, 20u);
+        }
+    EXPECT_LE(g_devState.GetReplayPos(), 20);
 }
 
 }  // namespace
