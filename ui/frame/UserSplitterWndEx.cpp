@@ -60,7 +60,11 @@ void CUserSplitterWndEx::SetColumnInfo(int column, int ideal, int minimum) {
 
 void CUserSplitterWndEx::RecalcLayout() {
     const int total = width() - (m_hiddenColumn < 0 ? handleWidth() : 0);
-    for (int column = 0; column < 2; ++column) m_columns[column]->setMinimumWidth(m_info[column].minimum);
+    // The minimum widths hold the two columns apart; a column shown alone
+    // takes the whole width anyway, and its minimum would otherwise become
+    // the window's.
+    for (int column = 0; column < 2; ++column)
+        m_columns[column]->setMinimumWidth(m_hiddenColumn < 0 ? m_info[column].minimum : 0);
     if (m_hiddenColumn == 0) {
         setSizes({0, total});
         return;

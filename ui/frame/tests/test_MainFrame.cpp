@@ -198,6 +198,21 @@ TEST_F(MainFrameTest, SavedCurveColumnOpensAtTheFirstLayoutAndFollowsTheHeight) 
     EXPECT_EQ(g_systemCfg.OtMaxState, 0);
 }
 
+// The one shown column takes the client's whole width, so a window taller
+// than it is wide keeps its width: the client height never becomes the
+// window's minimum width.
+TEST_F(MainFrameTest, ATallWindowKeepsItsWidthWithTheCurveColumnHidden) {
+    CMainFrame* frame = Create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->resize(1300, 2000);
+    ASSERT_TRUE(PumpUntil([&] { return g_splitterHeight > 1300; }));
+    Pump(100);
+    CUserSplitterWndEx* splitter = frame->Splitter();
+    EXPECT_EQ(splitter->HiddenColumn(), 0);
+    EXPECT_LT(splitter->minimumSizeHint().width(), 100);
+    EXPECT_EQ(frame->width(), 1300);
+}
+
 TEST_F(MainFrameTest, StatusTimerAfterStartUpWritesPanesAndTitle) {
     AppEnvironment env;
     env.currentFolder = std::filesystem::temp_directory_path().string();
