@@ -18,6 +18,7 @@
 #include "core/app/RunFlags.h"
 #include "core/status/StatusBoard.h"
 #include "core/work/WorkModeView.h"
+#include "display/TamsenView.h"
 #include "core/app/WindowTargets.h"
 #include "core/config/SystemConfig.h"
 #include "platform/WindowMessage.h"
@@ -239,6 +240,13 @@ TEST_F(MainFrameTest, StatusTimerAfterStartUpWritesPanesAndTitle) {
     EXPECT_EQ(frame->windowTitle(), "Tamsen--/survey/data --已配置");
     EXPECT_FALSE(frame->PaneText(13).isEmpty());
     g_bWorking = 0;
+    // Not working, but a simulated ping is shown: pane 13 shows the sonar data too.
+    frame->OnStatusTimer();
+    EXPECT_EQ(frame->PaneText(13), "");
+    display::g_bShowingSimulation = 1;
+    frame->OnStatusTimer();
+    EXPECT_FALSE(frame->PaneText(13).isEmpty());
+    display::g_bShowingSimulation = 0;
     g_app.m_strDataPath.clear();
 }
 
