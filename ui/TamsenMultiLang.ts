@@ -480,4 +480,78 @@
         <translation>Gate</translation>
     </message>
 </context>
+<context>
+    <name>CSonarDeviceInfoDlg</name>
+    <message>
+        <source>设备信息</source>
+        <translation>Device Info</translation>
+    </message>
+    <message>
+        <source>系统信息：</source>
+        <translation>System Info:</translation>
+    </message>
+    <message>
+        <source>缓冲区信息：</source>
+        <translation>Buffer Info:</translation>
+    </message>
+    <message>
+        <source>电源信息：</source>
+        <translation>Power Info:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CAuxDeviceInfoDlg</name>
+    <message>
+        <source>辅助数据信息</source>
+        <translation>Aux Data Info</translation>
+    </message>
+    <message>
+        <source>位置数据信息</source>
+        <translation>Position Data</translation>
+    </message>
+    <message>
+        <source>姿态数据信息</source>
+        <translation>Attitude Data</translation>
+    </message>
+    <message>
+        <source>其他数据信息</source>
+        <translation>Other Data</translation>
+    </message>
+    <message>
+        <source>请选择查看数据的端口</source>
+        <translation>Select the ports to view</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>COM10(内部)</source>
+        <translation>COM10(Internal)</translation>
+    </message>
+    <message>
+        <source>COM11(内部)</source>
+        <translation>COM11(Internal)</translation>
+    </message>
+    <message>
+        <source>端口数据显示</source>
+        <translation>Port Data</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>

@@ -61,6 +61,7 @@
 #include "ui/frame/SettingsLibrary.h"
 #include "ui/frame/UserSplitterWndEx.h"
 #include "ui/frame/WorkParaWnd.h"
+#include "ui/info/InfoDialogs.h"
 #include "ui/panel/UserWorkParaView.h"
 #include "ui/panel/ZorvikMessageBoxes.h"
 #include "ui/replay/ReplayControlView.h"
@@ -284,6 +285,7 @@ CMainFrame::CMainFrame(CTamsenUi& ui)
                                                                 [this] { OnSplitterRelayout(); },
                                                             });
     g_commandSeams.firmwareWarningShown = [] { return g_firmwareCheck.warnShown.load() != 0; };
+    ConnectInfoDialogsToView();
     SetWorkModeFrame(this);
     UpdateCommandStates();
     StartTimers();
@@ -293,6 +295,7 @@ CMainFrame::~CMainFrame() {
     StopTimers();
     if (WorkModeFrame() == this) SetWorkModeFrame(nullptr);
     m_messages.reset();
+    DisconnectInfoDialogsFromView();
     g_commandSeams.firmwareWarningShown = nullptr;
     const void* self = static_cast<QWidget*>(this);
     g_hMainWnd.compare_exchange_strong(self, nullptr);
@@ -307,6 +310,7 @@ void CMainFrame::CreateActions() {
         {ID_ALARM_SETTING, &CMainFrame::OnAlarmSetting},       {ID_AMPLITUDE_CURVE, &CMainFrame::OnAmplitudeCurve},
         {ID_DEVICE_SETTING, &CMainFrame::OnDeviceSetting},     {ID_DISTANCE_MEASURE, &CMainFrame::OnDistanceMeasure},
         {ID_DISPLAY_SETTING, &CMainFrame::OnDisplaySetting},   {ID_STORAGE_OPTIONS, &CMainFrame::OnStorageOptions},
+        {ID_DEVICE_INFO, &CMainFrame::OnDeviceInfo},           {ID_AUX_INFO, &CMainFrame::OnAuxInfo},
     };
     for (const FrameCommand& c : FrameCommandTable()) {
         auto* action = new QAction(Tr(c.tip), this);
@@ -558,6 +562,10 @@ void CMainFrame::OnQuickMark() {
     const std::string file = g_appFolder + kMarkFileName;
     platform::IniWriteString(file, "FlagPonit", std::to_string(m_markCounter), "");
 }
+
+void CMainFrame::OnDeviceInfo() { OpenDeviceInfoDialog(this); }
+
+void CMainFrame::OnAuxInfo() { OpenAuxInfoDialog(this); }
 
 void CMainFrame::OnDiffSetting() {
     MessageBoxLang("敬请期待", "Coming soon", platform::MB_OK | platform::MB_ICONWARNING);

@@ -134,6 +134,8 @@ private:
     void OnDeviceSetting();
     void OnDisplaySetting();
     void OnStorageOptions();
+    void OnDeviceInfo();
+    void OnAuxInfo();
 
     CTamsenUi& m_ui;
     std::map<int, QAction*> m_actions;
