@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 #include "core/app/AppLanguage.h"
 
 namespace ui {
@@ -40,7 +42,11 @@ QTableWidget* MakeList(QWidget* parent, int id, int widthUnits, int heightUnits,
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setWordWrap(false);
-    list->setMinimumSize(static_cast<int>(widthUnits * kUnitX), static_cast<int>(heightUnits * kUnitY));
+    // At least the dialog's size, and high enough for every row.
+    const int rowsHeight = list->horizontalHeader()->sizeHint().height() + list->rowCount() * kRowHeight +
+                           2 * list->frameWidth();
+    list->setMinimumSize(static_cast<int>(widthUnits * kUnitX),
+                         std::max(static_cast<int>(heightUnits * kUnitY), rowsHeight));
     return list;
 }
 
