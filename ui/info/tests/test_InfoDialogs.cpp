@@ -27,6 +27,7 @@
 #include "core/commands/InfoReply.h"
 #include "core/commands/TextRecv.h"
 #include "core/config/ParamRecords.h"
+#include "core/runtime/DeviceState.h"
 #include "core/sensors/AuxDispatch.h"
 #include "platform/WindowMessage.h"
 #include "ui/Commands.h"
@@ -256,6 +257,26 @@ TEST_F(InfoDialogTest, SensorValuesFollowTheDispatch) {
     EXPECT_EQ(w->findChild<QLabel*>("source10")->text(), "");
 }
 
+// The main view takes a sensor record only when it has the record's size at
+// most and holds the values.
+TEST_F(InfoDialogTest, ViewDropsOversizedAndShortSensorRecords) {
+    CAuxDeviceInfoDlg& aux = AuxDeviceInfoDlg();
+    FeedAux(kGga + Mark("COM1"));
+    ASSERT_TRUE(PumpUntil([&] { return aux.Values().latitude == "纬度 :  30°30′00.0000″"; }));
+    auto post = [](uint32_t size) {
+        std::vector<uint8_t> record(size, 0);  // latitude and longitude 0.0
+        ASSERT_TRUE(g_gnssBuf.PutSingle(record.data(), size));
+        platform::PostWindowMessage(kViewWnd, WM_GNSS_UPDATE, 0, 0);
+    };
+    for (uint32_t size : {73u, 51u}) {  // beyond the position record's 72 bytes; too short for the longitude
+        post(size);
+        Pump(50);
+        EXPECT_EQ(aux.Values().latitude, "纬度 :  30°30′00.0000″") << size;
+    }
+    post(72);
+    ASSERT_TRUE(PumpUntil([&] { return aux.Values().latitude == "纬度 :   0°00′00.0000″"; }));
+}
+
 TEST_F(InfoDialogTest, SensorDialogInEnglishWithItsPauseButton) {
     g_bEnglish = 1;
     ASSERT_NE(OpenAux(), nullptr);
@@ -395,7 +416,9 @@ TEST_F(InfoDialogTest, FilledDialogsPicture) {
         m_ui.reset();
         g_bEnglish = english ? 1 : 0;
         CEnglishResources resources;
-        if (english) ASSERT_TRUE(resources.Load(std::filesystem::path(TAMSEN_PROGRAM_DIR) / "TamsenMultiLang.qm"));
+        if (english) {
+            ASSERT_TRUE(resources.Load(std::filesystem::path(TAMSEN_PROGRAM_DIR) / "TamsenMultiLang.qm"));
+        }
         m_ui = std::make_unique<CTamsenUi>();
         ASSERT_TRUE(m_ui->CreateMainWindow(true));
         m_frame = m_ui->MainWindow();
