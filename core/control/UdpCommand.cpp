@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/app/AppLanguage.h"
+#include "core/app/AppThreads.h"
 #include "core/app/MainLog.h"
 #include "core/app/WindowTargets.h"
 #include "core/commands/AcqParams.h"
@@ -196,7 +197,10 @@ bool ExecExtCommand(const FramedRecord& record)
 
 void SwitchDataSource(bool simulation)
 {
-    // One switch at a time, whichever thread asks.
+    // One switch at a time, whichever thread asks. The servers are started
+    // through the program's thread registry, which starts nothing once the
+    // close has begun: a switch that arrives while the program closes must
+    // not bring back a server the close has stopped.
     static std::mutex switchLock;
     std::lock_guard<std::mutex> guard(switchLock);
     if (g_devState.GetDataSource() == DS_REPLAY) {
@@ -211,7 +215,7 @@ void SwitchDataSource(bool simulation)
         StopAuxRecv();
         StopSonarRecv();
         StopCmdRecv();
-        StartSimServer();
+        g_appThreads.Start(AppThread::SimServer);
         g_mainLog.WriteLine("Data source: simulation input");
     } else {
         g_devState.SetDataSource(DS_DEVICE);
@@ -221,7 +225,7 @@ void SwitchDataSource(bool simulation)
         StopSimSonarRecv();
         StopSimAuxRecv();
         StopSimCmdRecv();
-        StartDeviceServer();
+        g_appThreads.Start(AppThread::DeviceServer);
         g_mainLog.WriteLine("Data source: device connections");
     }
     platform::PostWindowMessage(kViewWnd, WM_VIEW_REFRESH, 1, 0);

@@ -34,6 +34,8 @@ bool ExecExtCommand(const FramedRecord& record);
 
 // Switches the program's data source with the servers and receive threads
 // that go with it. Refused (with the bilingual box) while a file is replayed.
+// The server of the chosen source is started through g_appThreads, so only
+// once its threads are plugged in and never after the close has begun.
 void SwitchDataSource(bool simulation);
 
 // Datagrams given up (sender not on loopback, too large) since start, for the status and tests.
