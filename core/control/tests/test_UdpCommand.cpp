@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/app/AppThreads.h"
+#include "core/commands/AcqParams.h"
+#include "core/commands/tests/FakeDevices.h"
 #include "core/link/DeviceServer.h"
 #include "core/runtime/DeviceState.h"
 #include "platform/ByteOrder.h"
@@ -49,6 +55,8 @@ class UdpCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The switch starts its servers through the program's registry.
+        PlugAcquisitionThreads(g_appThreads);
         ASSERT_TRUE(StartUdpCmd(0));
         dst = {Ipv4Loopback(), UdpCmdPort()};
         ASSERT_NE(dst.port, 0);
@@ -118,3 +126,113 @@ TEST(UdpCommand, ListensOnLoopbackOnly)
     StopUdpCmd();
     EXPECT_EQ(UdpCmdPort(), 0);
 }
+
+namespace {
+
+// Sub-commands 0 and 1 reach the sonar's command connection: a fake sonar
+// head connected to the device server on loopback.
+class UdpCommandToSonarTest : public fake_devices::DeviceServerTest {
+protected:
+    void SetUp() override
+    {
+        DeviceServerTest::SetUp();
+        PlugAcquisitionThreads(g_appThreads);
+        ASSERT_TRUE(StartUdpCmd(0));
+        m_dst = {Ipv4Loopback(), UdpCmdPort()};
+        ConnectSonarCommand(m_sonar);
+    }
+    void TearDown() override
+    {
+        StopUdpCmd();
+        DeviceServerTest::TearDown();
+    }
+    void SendDatagram(const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_EQ(SendTo(m_sender, bytes.data(), bytes.size(), m_dst).bytes, bytes.size());
+    }
+    Socket m_sender = Socket::Open(Socket::Kind::Udp);
+    Ipv4Endpoint m_dst;
+    fake_devices::FakePeer m_sonar;
+};
+
+// An outside-command record with the payload bytes as given.
+std::vector<uint8_t> CommandWithPayload(const std::vector<uint8_t>& payload)
+{
+    const auto total = static_cast<uint32_t>(kRecordMinBytes + payload.size());
+    std::vector<uint8_t> r(total);
+    uint32_t room = total;
+    BuildPacketHeader(r.data(), room, total, REC_EXT_COMMAND);
+    std::copy(payload.begin(), payload.end(), r.begin() + kPacketHeaderBytes);
+    WriteRecordTrailer(r.data(), total);
+    return r;
+}
+
+TEST_F(UdpCommandToSonarTest, WorkParametersGoIntoTheBlockAndOutInOneBatch)
+{
+    g_acqParams.Update([](AcqParamBlock& a) {
+        a.agcMode = 1;
+        a.gain = 30;
+        a.reserveValue.clear();
+    });
+    std::vector<uint8_t> payload(96, 0);
+    WriteU32LE(&payload[0], 0);
+    payload[11] = 3;                       // view option
+    payload[12] = 5;                       // upload value 2
+    payload[13] = 4;                       // upload value 1
+    WriteU16LE(&payload[14], 513);         // array selection
+    WriteU32LE(&payload[56], 0x89ABCDEFu); // emit beam mask, low word first
+    WriteU32LE(&payload[60], 0x01234567u);
+    payload[72] = 2;                       // debug value
+    payload[73] = 0xEE;                    // not used
+    for (int i = 0; i < 5; ++i)
+        WriteU16LE(&payload[74 + 2 * i], static_cast<uint16_t>(100 + i));
+    WriteU16LE(&payload[84], 77);          // second gain-range value
+    for (int i = 88; i < 96; ++i)
+        payload[i] = 0xEE;                 // not used
+    SendDatagram(CommandWithPayload(payload));
+
+    const std::string expected = "$cmd,set,parasync,0*ff\r\n"
+                                 "$cmd,set,emitbeamwidth,0123456789abcdef*ff\r\n"
+                                 "$cmd,set,uploadpara,4,5*ff\r\n"
+                                 "$cmd,set,arraysel,513*ff\r\n"
+                                 "$cmd,set,debug,2*ff\r\n"
+                                 "$cmd,set,agcpara,1,100,101,102,103,104*ff\r\n"
+                                 "$cmd,set,gainrange,30,77*ff\r\n"
+                                 "$cmd,set,reserve,2+00+0000331*ff\r\n"
+                                 "$cmd,set,parasync,1*ff\r\n";
+    EXPECT_EQ(m_sonar.ReadThrough("$cmd,set,parasync,1*ff\r\n"), expected);
+    const AcqParamBlock a = g_acqParams.Get();
+    EXPECT_EQ(a.viewOption, 3);
+    EXPECT_EQ(a.uploadPara1, 4u);
+    EXPECT_EQ(a.uploadPara2, 5u);
+    EXPECT_EQ(a.arraySel, 513u);
+    EXPECT_EQ(a.emitBeamMask, 0x0123456789ABCDEFull);
+    EXPECT_EQ(a.debugValue, 2u);
+    EXPECT_EQ(a.agcPara, (std::array<uint16_t, 5>{100, 101, 102, 103, 104}));
+    EXPECT_EQ(a.gainRange2, 77);
+    EXPECT_EQ(a.viewIntervalMs, 90u);
+
+    // One byte short of the fields: nothing is taken or sent.
+    payload.pop_back();
+    payload[11] = 9;
+    SendDatagram(CommandWithPayload(payload));
+    EXPECT_EQ(m_sonar.ReadFor(300), "");
+    EXPECT_EQ(g_acqParams.Get().viewOption, 3);
+}
+
+TEST_F(UdpCommandToSonarTest, RawTextGoesOutAsItStandsAndAnEmptyOneSendsNothing)
+{
+    const std::string text = std::string("$cmd,get,info*ff\r\n") + '\0' + "\x01\xFF";
+    std::vector<uint8_t> payload = {1, 0, 0, 0};
+    payload.insert(payload.end(), text.begin(), text.end());
+    // An empty pass-through first, then the text, in one datagram.
+    std::vector<uint8_t> both = CommandWithPayload({1, 0, 0, 0});
+    const std::vector<uint8_t> withText = CommandWithPayload(payload);
+    both.insert(both.end(), withText.begin(), withText.end());
+    SendDatagram(both);
+    EXPECT_EQ(m_sonar.ReadUntil([&](const std::string& s) { return s.size() >= text.size(); }), text);
+    SendDatagram(CommandWithPayload({1, 0, 0, 0}));
+    EXPECT_EQ(m_sonar.ReadFor(300), "");
+}
+
+}  // namespace
