@@ -245,10 +245,12 @@ protected:
         return found;
     }
 
+    // The frame waiting for the view (empty when none), through one buffer
+    // of the view's size kept for the whole test program.
     static Bytes TakeFrame() {
-        Bytes f(kDisplayFrameCapacity);
-        f.resize(g_frameBuf.TakeSingle(f.data(), kDisplayFrameCapacity));
-        return f;
+        static Bytes buffer(kDisplayFrameCapacity);
+        const uint32_t n = g_frameBuf.TakeSingle(buffer.data(), kDisplayFrameCapacity);
+        return Bytes(buffer.begin(), buffer.begin() + n);
     }
 
     static platform::DynLib s_library;
@@ -420,7 +422,7 @@ TEST_F(ReplayRoundTrip, SubRecordsAndCountsThatDoNotFitAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TakeFrame();
+        g_frameBuf.TakeSingle(nullptr, 0);
         const uint64_t rejectedBefore = g_replayCounters.rejectedRecords.load();
         const uint64_t shownBefore = g_replayCounters.framesShown.load();
         const bool carriedOut = ReplayMultibeamRecord(AsRecord(c.record));
