@@ -60,12 +60,14 @@ TEST(TamsenProgramControl, TheToolsSourceSwitchOpensAndClosesTheSimulationServer
     // On the loopback address only: another local address of the machine
     // finds no listener.
     EXPECT_FALSE(Listens(platform::Ipv4FromOctets(127, 0, 0, 2), kSimServerPort));
+    // The device server was stopped first.
+    EXPECT_FALSE(CanConnect(w.devicePort));
     EXPECT_TRUE(tamsen.Running());
 
     SendSourceSwitch(pingcaster::kSourceDevice);
     EXPECT_TRUE(WaitFor([] { return !SimServerListens(); })) << Diagnostics(w);
-    // The device server serves on through both switches.
-    EXPECT_TRUE(CanConnect(w.devicePort));
+    // The device server listens again.
+    EXPECT_TRUE(WaitFor([&] { return CanConnect(w.devicePort); })) << Diagnostics(w);
 
     // A second switch to the simulation, then the close: the server goes with
     // the program.
