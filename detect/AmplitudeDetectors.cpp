@@ -18,7 +18,7 @@ enum class snr_rounding { half_away, toward_zero };
 // arrive, so only the ranks that are reported are ever ordered.
 struct best_ranks {
     int count = 0;
-    int index[kDebugRanks];  // into the collected candidates
+    int index[kDebugRanks];  // into the beam's candidates
     float key[kDebugRanks];
 
     void offer(int candidate, float k)
@@ -35,40 +35,42 @@ struct best_ranks {
     }
 };
 
+float key_of(const candidate& c, key_kind kind)
+{
+    const float snr = static_cast<float>(c.snr);
+    return kind == key_kind::snr ? snr : snr * c.amplitude;
+}
+
+// Written as "inside" so that a NaN gate end takes no candidate.
+bool in_gate(const candidate& c, float g0, float g1) { return c.position >= g0 && c.position <= g1; }
+
 void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kind kind, float factor,
                  snr_rounding rounding, TOA_ccccc& result, detect_debug_block& debug)
 {
-    // The beam's candidates inside the gate, in packet order.
-    int pool[kMaxCounted];
-    float keys[kMaxCounted];
-    int n = 0;
+    // The beam's candidates inside the gate, in packet order: the best ranks
+    // and the last of them.
+    const candidate* cands = t.pool + t.first[beam];
+    const int count = t.count[beam];
     best_ranks best;
-    const int first = t.first[beam];
-    const int end = first + t.count[beam];
-    for (int i = first; i < end; ++i) {
-        const float pos = t.pool[i].position;
-        // Written as "inside" so that a NaN gate end takes no candidate.
-        if (!(pos >= g0 && pos <= g1)) continue;
-        const float snr = static_cast<float>(t.pool[i].snr);
-        const float key = kind == key_kind::snr ? snr : snr * t.pool[i].amplitude;
-        pool[n] = i;
-        keys[n] = key;
-        best.offer(n, key);
-        ++n;
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!in_gate(cands[i], g0, g1)) continue;
+        best.offer(i, key_of(cands[i], kind));
+        last = i;
     }
-    if (n == 0) return;
+    if (last < 0) return;
 
     // The first candidate whose key is above the threshold, else the last.
     const float threshold = static_cast<float>(platform::RoundHalfAway(factor * best.key[0]));
-    int chosen = n - 1;
-    for (int k = 0; k < n; ++k) {
-        if (keys[k] > threshold) {
-            chosen = k;
+    int chosen = last;
+    for (int i = 0; i < last; ++i) {
+        if (in_gate(cands[i], g0, g1) && key_of(cands[i], kind) > threshold) {
+            chosen = i;
             break;
         }
     }
 
-    const candidate& c = t.pool[pool[chosen]];
+    const candidate& c = cands[chosen];
     const float snr = static_cast<float>(c.snr);
     result.sample_num[beam] = c.position;
     result.snr[beam] = rounding == snr_rounding::half_away ? static_cast<float>(platform::RoundHalfAway(snr))
@@ -79,7 +81,7 @@ void detect_beam(int beam, const candidate_table& t, float g0, float g1, key_kin
 
     debug.count[beam] = best.count;
     for (int r = 0; r < best.count; ++r) {
-        const candidate& ranked = t.pool[pool[best.index[r]]];
+        const candidate& ranked = cands[best.index[r]];
         debug.position[r][beam] = ranked.position;
         debug.snr[r][beam] = ranked.snr;
         debug.amplitude[r][beam] = ranked.amplitude;

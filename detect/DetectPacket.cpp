@@ -50,34 +50,19 @@ void for_each_entry(const uint16_t* packet, uint32_t length, Visit visit)
 void detect_point_extract(const uint16_t* packet, uint32_t length, const mode_constants& mode,
                           candidate_tables& tables)
 {
-    // First pass: how many candidates each beam of each set gets, so that
-    // every beam's candidates can lie side by side.
-    for (candidate_table& t : tables.set) std::fill(std::begin(t.count), std::end(t.count), 0);
-    for_each_entry(packet, length, [&]<int set>(const uint16_t* words, uint16_t sample) {
-        const packet_entry e = decode_entry(words, set, sample, mode.bias[set - 1]);
-        if (e.beam >= kBeamCount || !is_counted(e, set)) return;
-        int32_t& count = tables.set[set - 1].count[e.beam];
-        if (count < kMaxCounted) ++count;
-    });
-    int32_t filled[3][kBeamCount];
-    for (int s = 0; s < 3; ++s) {
-        candidate_table& t = tables.set[s];
-        int32_t next = 0;
-        for (int b = 0; b < kBeamCount; ++b) {
-            t.first[b] = next;
-            next += t.count[b];
-            filled[s][b] = 0;
-        }
+    for (candidate_table& t : tables.set) {
+        std::fill(std::begin(t.count), std::end(t.count), 0);
+        for (int b = 0; b < kBeamCount; ++b) t.first[b] = b * kMaxCounted;
     }
-
-    // Second pass: the candidates into their places.
+    // One pass: each counted entry goes straight to the next place of its
+    // beam's region, until the region is full.
     for_each_entry(packet, length, [&]<int set>(const uint16_t* words, uint16_t sample) {
         const packet_entry e = decode_entry(words, set, sample, mode.bias[set - 1]);
         if (e.beam >= kBeamCount || !is_counted(e, set)) return;
         candidate_table& t = tables.set[set - 1];
-        int32_t& k = filled[set - 1][e.beam];
-        if (k == t.count[e.beam]) return;
-        t.pool[t.first[e.beam] + k++] = {e.position, e.amplitude, static_cast<uint8_t>(e.snr)};
+        int32_t& k = t.count[e.beam];
+        if (k == kMaxCounted) return;
+        t.pool[e.beam * kMaxCounted + k++] = {e.position, e.amplitude, static_cast<uint8_t>(e.snr)};
     });
 }
 

@@ -75,11 +75,13 @@ inline bool is_counted(const packet_entry& e, int set)
 }
 
 // One set's candidates: for every beam its first 999 counted entries, in
-// packet order, side by side in one pool (beam after beam). An entry that is
-// not counted never becomes a candidate, nor does any after the 999th.
+// packet order, in the beam's own region of 999 places in one pool (beam
+// after beam). An entry that is not counted never becomes a candidate, nor
+// does any after the 999th.
 //
-// The pool holds only what the ping's packet brings: a ping with a few
-// candidates per beam touches a few kilobytes of it.
+// Fixed regions let the parser place every candidate in the one pass over the
+// packet; a ping with a few candidates per beam touches only the first cache
+// line or two of each region.
 struct candidate {
     float position;   // samples, always > 0
     float amplitude;
@@ -91,8 +93,7 @@ struct candidate_table {
 
     int32_t count[kBeamCount];   // candidates of each beam
     int32_t first[kBeamCount];   // pool index of each beam's first candidate
-    candidate pool[kCapacity];   // one record per candidate: the parser fills
-                                 // one place per beam at a time
+    candidate pool[kCapacity];   // one record per candidate
 };
 
 struct candidate_tables {
