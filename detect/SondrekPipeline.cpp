@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "detect/AmplitudeDetectors.h"
 #include "detect/DetectPacket.h"
@@ -51,7 +52,14 @@ float radians(float degrees) { return degrees / 180.0f * kPi; }
 float* row(const sondrek_outputs& out, int r) { return out.debug_curves + r * kBeamCount; }
 
 void clear_toa(TOA_ccccc& t) { std::memset(&t, 0, sizeof t); }
-void clear_debug(detect_debug_block& d) { std::memset(&d, 0, sizeof d); }
+// Of a debug block only each beam's count and the ranks below it are read,
+// besides the positions of the ranks the curves show, which must read 0 on a
+// beam with fewer ranks; the detectors write the ranks below the count.
+void clear_debug(detect_debug_block& d)
+{
+    std::fill(std::begin(d.count), std::end(d.count), 0.0);
+    for (int r = 0; r < kRanksShown; ++r) std::fill(std::begin(d.position[r]), std::end(d.position[r]), 0.0);
+}
 
 void clear_advice(uint8_t* advice)
 {
