@@ -66,8 +66,14 @@ constexpr SliderCaption kCaptions[] = {
 // The character of each window-type entry.
 constexpr const char* kWindowTypes = "0123456789ABCDEF";
 
-void ShowEdit(QLineEdit* edit, const std::string& text) {
-    if (!edit->hasFocus() || edit->text().toStdString() != text) edit->setText(QString::fromStdString(text));
+// Writes the model's text into a gate edit. An edit that has the focus keeps
+// what is typed in it unless the model's text changed since it was last
+// written there (or `force`, after a commit), so the panel's refreshes, ten a
+// second from the advice timer, do not undo the typing.
+void ShowEdit(QLineEdit* edit, const std::string& text, std::string& written, bool force) {
+    if (!force && edit->hasFocus() && text == written) return;
+    written = text;
+    if (edit->text().toStdString() != text) edit->setText(QString::fromStdString(text));
 }
 
 // The edit commits on Enter and when it loses the focus, once per change of
@@ -244,9 +250,9 @@ void CUserWorkParaView::Connect() {
     // Left click raises a gate, right click lowers it.
     connect(m_deepButton, &QPushButton::clicked, this, [this] { Run(m_model.DeepGateButtonUp()); });
     connect(m_shallowButton, &QPushButton::clicked, this, [this] { Run(m_model.ShallowGateButtonUp()); });
-    ConnectEditCommit(m_deepEdit, this, [this](const std::string& t) { Run(m_model.CommitDeepGateEdit(t)); });
-    ConnectEditCommit(m_shallowEdit, this, [this](const std::string& t) { Run(m_model.CommitShallowGateEdit(t)); });
-    ConnectEditCommit(m_angleEdit, this, [this](const std::string& t) { Run(m_model.CommitGateAngleEdit(t)); });
+    ConnectEditCommit(m_deepEdit, this, [this](const std::string& t) { Run(m_model.CommitDeepGateEdit(t), true); });
+    ConnectEditCommit(m_shallowEdit, this, [this](const std::string& t) { Run(m_model.CommitShallowGateEdit(t), true); });
+    ConnectEditCommit(m_angleEdit, this, [this](const std::string& t) { Run(m_model.CommitGateAngleEdit(t), true); });
 }
 
 bool CUserWorkParaView::eventFilter(QObject* watched, QEvent* event) {
@@ -262,12 +268,12 @@ bool CUserWorkParaView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CUserWorkParaView::Run(const Actions& actions) {
+void CUserWorkParaView::Run(const Actions& actions, bool forceEdits) {
     panel::RunPanelActions(actions);
-    ShowState();
+    ShowState(forceEdits);
 }
 
-void CUserWorkParaView::ShowState() {
+void CUserWorkParaView::ShowState(bool forceEdits) {
     const panel::PanelState& st = m_model.State();
     for (int i = 0; i < panel::kSliderCount; ++i) {
         const panel::SliderState& s = st.sliders[i];
@@ -294,9 +300,9 @@ void CUserWorkParaView::ShowState() {
         m_manualSpeed->setChecked(st.manualSoundSpeed);
         if (QAbstractButton* r = m_emitBeam->button(st.emitBeam)) r->setChecked(true);
     }
-    ShowEdit(m_deepEdit, st.deepGateText);
-    ShowEdit(m_shallowEdit, st.shallowGateText);
-    ShowEdit(m_angleEdit, st.gateAngleText);
+    ShowEdit(m_deepEdit, st.deepGateText, m_editTexts[0], forceEdits);
+    ShowEdit(m_shallowEdit, st.shallowGateText, m_editTexts[1], forceEdits);
+    ShowEdit(m_angleEdit, st.gateAngleText, m_editTexts[2], forceEdits);
 
     m_shape->setEnabled(st.Of(Control::SignalShape).enabled);
     m_freq->setEnabled(st.Of(Control::Frequency).enabled);

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "ui/controls/ZorvikComboBox.h"
 #include "ui/panel/WorkParaModel.h"
@@ -63,10 +64,11 @@ protected:
 private:
     void BuildControls();
     void Connect();
-    // Shows the model's state in the widgets (signals blocked).
-    void ShowState();
+    // Shows the model's state in the widgets (signals blocked); `forceEdits`
+    // also replaces what is typed in a focused gate edit.
+    void ShowState(bool forceEdits = false);
     // Runs a change's actions and shows the new state.
-    void Run(const panel::Actions& actions);
+    void Run(const panel::Actions& actions, bool forceEdits = false);
 
     panel::WorkParaModel m_model;
     std::array<QScrollBar*, panel::kSliderCount> m_bars{};
@@ -81,6 +83,7 @@ private:
     QLineEdit* m_deepEdit = nullptr;
     QLineEdit* m_shallowEdit = nullptr;
     QLineEdit* m_angleEdit = nullptr;
+    std::array<std::string, 3> m_editTexts{};  // the model's texts last written to the three edits
     std::array<QLabel*, 3> m_gateUnits{};  // "m", "m", "°"
     QCheckBox* m_agc = nullptr;
     QCheckBox* m_autoGate = nullptr;

@@ -144,6 +144,30 @@ TEST_F(PanelViewTest, GateButtonsAndEdits) {
     EXPECT_EQ(60, g_workParams.Get().DepthGateAngle);
 }
 
+// The advice timer refreshes the panel ten times a second; what the surveyor
+// types into a gate edit stays there until it is committed, and a commit
+// shows the value taken, or the old one for text that is no number.
+TEST_F(PanelViewTest, TypingInAGateEditOutlastsTheRefreshes) {
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    QLineEdit* deep = m_view->DeepGateEdit();
+    deep->setFocus();
+    ASSERT_TRUE(WaitFor([deep] { return deep->hasFocus(); }));
+    deep->selectAll();
+    QTest::keyClicks(deep, "20");
+    QTest::qWait(350);  // three ticks of the advice timer
+    EXPECT_EQ("20", deep->text());
+    QTest::keyClick(deep, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(20.0f, g_workParams.Get().deepMenxian);
+    EXPECT_EQ("20.0", deep->text());
+
+    deep->selectAll();
+    QTest::keyClicks(deep, "abc");
+    QTest::keyClick(deep, Qt::Key_Return);
+    EXPECT_EQ("20.0", deep->text());
+    EXPECT_FLOAT_EQ(20.0f, g_workParams.Get().deepMenxian);
+}
+
 TEST_F(PanelViewTest, AdviceTimerAppliesQueuedGain) {
     FakePeer sonar;
     ConnectSonarCommand(sonar);
