@@ -157,7 +157,12 @@ std::optional<float> ShallowGateDown(float shallow) {
     const double g = SnapToTenth(shallow);
     if (!(g > 0.1 + kGateTolerance)) return std::nullopt;
     if (g <= 1.0) return static_cast<float>(g - 0.1);
-    return static_cast<float>(std::floor(g) - DownStep(g));
+    // Below 2 m a whole-metre step would reach 0 m, where the up button no
+    // longer moves the gate: it keeps its whole metre instead, as the deep
+    // gate does above the shallow one.
+    const double whole = std::floor(g);
+    const double next = whole - DownStep(g);
+    return static_cast<float>(next >= 0.1 ? next : whole);
 }
 
 float ClampDeepGateEdit(float value, float shallow, uint32_t displayRange) {
@@ -592,7 +597,7 @@ Actions WorkParaModel::SelectSignalShape(int32_t index) {
         c.signalShape = shape;
         c.pulseWidth = PulseMin(l, shape);
         if (shape == 0 && c.power == kPowerMinChirp) c.power = kPowerMinCw;
-        if (shape == 1 && c.power < kPowerMinChirp) c.power = c.power == kPowerMinCw ? kPowerMinChirp : 200;
+        if (shape == 1 && c.power <= kPowerMinChirp) c.power = c.power == kPowerMinCw ? kPowerMinChirp : 200;
         c.powerMin = PowerMin(shape);
         return c;
     });

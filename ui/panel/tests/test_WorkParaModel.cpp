@@ -48,6 +48,7 @@ TEST(GateSteps, ButtonTable) {
         {"shallow up whole", ShallowGateUp(3.6f, 10.0f), 4.0f},
         {"shallow up stays below deep", ShallowGateUp(9.0f, 10.0f), std::nullopt},
         {"shallow down whole", ShallowGateDown(3.6f), 2.0f},
+        {"shallow down below 2 m keeps its whole metre", ShallowGateDown(1.5f), 1.0f},
         {"shallow down tenths", ShallowGateDown(0.5f), 0.4f},
         {"shallow down at 0.1", ShallowGateDown(0.1f), std::nullopt},
     };
@@ -194,6 +195,7 @@ TEST_F(ModelTest, SignalShapeSwitch) {
     } cases[] = {
         {1, 199, 0, 174, 0},    // off on the Chirp scale stays off
         {0, 185, 1, 200, 200},  // below the Chirp scale
+        {0, 199, 1, 200, 200},  // 199 dB on CW would be off on the Chirp scale
         {0, 174, 1, 199, 0},    // off stays off
         {0, 210, 1, 210, 210},
         {1, 210, 0, 210, 210},
