@@ -32,11 +32,11 @@ sed -i -E "s|^PRJPATH=[[:space:]]*\r?$|PRJPATH=$work_abs/TamsenData|" "$work/Sys
 # file exists: an empty one stands for the built-in parameters.
 [ -f "$work/sonarConfigPara.ini" ] || : > "$work/sonarConfigPara.ini"
 
-# The synthetic survey: a raw recording of a 60 m deep seabed with a gentle slope.
+# The synthetic survey: a raw recording of a 20 m deep seabed with a gentle slope.
 recording="$work_abs/Recordings/1.ndf"
 if [ ! -f "$recording" ]; then
   mkdir -p "$work_abs/Recordings"
-  "$build/bin/tamsen-survey-gen" --ndf --out "$recording" --pings 100 --depth 60 --slope 3
+  "$build/bin/tamsen-survey-gen" --ndf --out "$recording" --pings 100 --depth 20 --slope 3
 fi
 
 headless=0

@@ -27,6 +27,10 @@ CUserSplitterWndEx::CUserSplitterWndEx(QWidget* parent) : QSplitter(Qt::Horizont
 }
 
 void CUserSplitterWndEx::SetColumnView(int column, QWidget* view) {
+    // A view made with the splitter as its parent is already one of its
+    // widgets, and Qt refuses to replace a column by a sibling: take it out
+    // first so the view really takes the column's place.
+    if (indexOf(view) >= 0) view->setParent(nullptr);
     QWidget* old = replaceWidget(column, view);
     m_columns[column] = view;
     if (column == m_hiddenColumn) view->hide();

@@ -212,6 +212,10 @@ TEST_F(MainFrameTest, ATallWindowKeepsItsWidthWithTheCurveColumnHidden) {
     EXPECT_EQ(splitter->HiddenColumn(), 0);
     EXPECT_LT(splitter->minimumSizeHint().width(), 100);
     EXPECT_EQ(frame->width(), 1300);
+    // The splitter holds just the two views, and the main view fills it.
+    EXPECT_EQ(splitter->count(), 2);
+    EXPECT_EQ(splitter->widget(1), splitter->ColumnView(1));
+    EXPECT_GE(splitter->ColumnView(1)->width(), splitter->width() - 8);
 }
 
 TEST_F(MainFrameTest, StatusTimerAfterStartUpWritesPanesAndTitle) {
