@@ -47,7 +47,16 @@ void CZorvikToolBar::OnRangeAction(int action) {
     case QAbstractSlider::SliderSingleStepAdd: OnRangeScroll(RangeScrollCode::LineDown, 0); break;
     case QAbstractSlider::SliderPageStepSub: OnRangeScroll(RangeScrollCode::PageUp, 0); break;
     case QAbstractSlider::SliderPageStepAdd: OnRangeScroll(RangeScrollCode::PageDown, 0); break;
-    case QAbstractSlider::SliderMove: OnRangeScroll(RangeScrollCode::ThumbTrack, m_rangeScroll->sliderPosition()); break;
+    case QAbstractSlider::SliderMove:
+        // A move with the thumb held only tracks until the release; a move
+        // without it (the mouse wheel) is a finished choice.
+        OnRangeScroll(m_rangeScroll->isSliderDown() ? RangeScrollCode::ThumbTrack : RangeScrollCode::ThumbPosition,
+                      m_rangeScroll->sliderPosition());
+        break;
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+        OnRangeScroll(RangeScrollCode::ThumbPosition, m_rangeScroll->sliderPosition());
+        break;
     default: break;
     }
 }

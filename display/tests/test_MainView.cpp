@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -464,6 +465,16 @@ TEST_F(ViewInput, MessagesForTheRangeControlAndTheWorkMode) {
     QTRY_COMPARE_WITH_TIMEOUT(m_view->Module().GetRange(), 25.0f, 5000);
     EXPECT_EQ(5, m_view->RangeScroll()->value());
     EXPECT_EQ(7, m_view->RangeScroll()->maximum());
+
+    // The wheel over the range control changes the range level with the bar.
+    QScrollBar* bar = m_view->RangeScroll();
+    QWheelEvent wheel(QPointF(2, 2), QPointF(bar->mapToGlobal(QPoint(2, 2))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &wheel);
+    ASSERT_NE(5, bar->value());
+    EXPECT_EQ(bar->value(), g_workParams.Get().maxRange);
+    g_workParams.Update([](WorkParams& w) { w.maxRange = 5; });
+    bar->setValue(5);
 
     SetAcq(1, 5.0f, 20.0f, 0);
     platform::PostWindowMessage(kViewWnd, WM_WORKMODE_CHANGED, 0, 0);
